@@ -1,0 +1,389 @@
+#include "game.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "timer.h"
+
+print_hook_t default_print_hook = nullptr;
+void* default_user_data = nullptr;
+print_hook_t default_thinking_hook = nullptr;
+print_hook_t default_printf_hook = game_printf;
+
+namespace {
+
+char printf_buffer[65536];
+
+const char SPARTAN_START[] = "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -";
+
+char* copy_text(const char* text)
+{
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+void free_history(game_t* game)
+{
+    std::free(game->move_history);
+    std::free(game->fifty_history);
+    std::free(game->ep_history);
+    std::free(game->ep_victim_history);
+    std::free(game->key_history);
+    std::free(game->unmoved_history);
+    std::free(game->check_history);
+    game->move_history = nullptr;
+    game->fifty_history = game->ep_history = game->ep_victim_history = game->check_history = nullptr;
+    game->key_history = nullptr;
+    game->unmoved_history = nullptr;
+    game->history_capacity = 0;
+}
+
+// Resizes one history array to n entries, zero-filling the new part.
+template <typename T>
+bool grow_array(T*& array, uint64_t old_n, uint64_t n)
+{
+    void* p = std::realloc(array, n * sizeof(T));
+    if (!p)
+        return false;
+    array = static_cast<T*>(p);
+    std::memset(array + old_n, 0, (n - old_n) * sizeof(T));
+    return true;
+}
+
+bool resize_history(game_t* game, uint64_t n)
+{
+    uint64_t old_n = game->history_capacity;
+    bool ok = grow_array(game->move_history, old_n, n) && grow_array(game->fifty_history, old_n, n) &&
+              grow_array(game->ep_history, old_n, n) && grow_array(game->ep_victim_history, old_n, n) &&
+              grow_array(game->key_history, old_n, n) && grow_array(game->unmoved_history, old_n, n) &&
+              grow_array(game->check_history, old_n, n);
+    if (!ok) {
+        // Arrays that did grow keep working at the old length.
+        return false;
+    }
+    game->history_capacity = n;
+    return true;
+}
+
+int print_to_stdout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int print_to_stdout(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vprintf(format, ap);
+    va_end(ap);
+    return n;
+}
+
+}  // namespace
+
+int game_printf(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(printf_buffer, sizeof printf_buffer, format, ap);
+    va_end(ap);
+    std::fputs(printf_buffer, stderr);
+    return n;
+}
+
+void set_default_output()
+{
+    default_print_hook = print_to_stdout;
+    default_user_data = nullptr;
+}
+void set_print_hook(print_hook_t hook) { default_print_hook = hook; }
+void set_output_user_data(void* data) { default_user_data = data; }
+void set_thinking_hook(print_hook_t hook) { default_thinking_hook = hook; }
+void set_printf_hook(print_hook_t hook) { default_printf_hook = hook; }
+
+game_t* game_new()
+{
+    game_t* game = static_cast<game_t*>(std::calloc(1, sizeof(game_t)));
+    if (!game)
+        return nullptr;
+    game->tt_size = 1048576;
+    game->start_fen = copy_text(SPARTAN_START);
+    if (!game->start_fen) {
+        std::free(game);
+        return nullptr;
+    }
+    set_fixed_time(game, 100);
+    return game;
+}
+
+bool game_reserve_history(game_t* game)
+{
+    if (game->history_capacity >= game->ply + HISTORY_RESERVE)
+        return true;
+    uint64_t n = game->history_capacity ? game->history_capacity : 1000;
+    while (n < game->ply + HISTORY_RESERVE)
+        n *= 2;
+    return resize_history(game, n);
+}
+
+bool game_reset(game_t* game)
+{
+    free_history(game);
+    tt_free(game->tt);
+    game->tt = nullptr;
+    bool ok = resize_history(game, 1000);
+    if (!ok)
+        free_history(game);
+    board_clear(&game->board);
+    game->ply = 0;
+    if (ok && game->start_fen)
+        fen_read(game, game->start_fen);
+    if (game->tt_size == 0)
+        game->tt_size = 1048576;
+    game->tt = tt_new(game->tt_size);
+    game->tt_size = game->tt ? game->tt->size : game->tt_size;
+    game->analyse_mode = 0;
+    game->infinite_search = 0;
+    game->ponder_move = 0;
+    std::free(game->setup_text);
+    game->setup_text = nullptr;
+    game->out_print = default_print_hook;
+    game->out_user_data = default_user_data;
+    game->out_thinking = default_thinking_hook;
+    game->out_printf = default_printf_hook;
+    return ok && game->tt;
+}
+
+void game_free(game_t* game)
+{
+    if (!game)
+        return;
+    tt_free(game->tt);
+    std::free(game->start_fen);
+    std::free(game->setup_text);
+    std::free(game->variant_name);
+    free_history(game);
+    std::free(game);
+}
+
+// ---------------------------------------------------------------------------
+// FEN reading
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Index of c in a letter table, or -1 (never matches a blank or the terminator).
+int letter_type(const char* letters, char c)
+{
+    if (c == 0 || c == ' ')
+        return -1;
+    const char* p = std::strchr(letters, c);
+    return p ? static_cast<int>(p - letters) : -1;
+}
+
+// The square named by two characters, or -1 when they name none.
+int parse_square(const char* p)
+{
+    if (p[0] < 'a' || p[0] > 'h' || p[1] < '1' || p[1] > '8')
+        return -1;
+    return (p[0] - 'a') + 8 * (p[1] - '1');
+}
+
+void put_piece(board_t* b, int type, int colour, int s)
+{
+    bitboard_t bit = square_bit[s];
+    if (b->occupied & bit)
+        return;  // an overfilled rank never stacks two pieces on one square
+    b->colour_bb[colour] |= bit;
+    b->occupied |= bit;
+    b->piece_bb[type] |= bit;
+    b->unmoved |= bit;
+    b->piece_on[s] = static_cast<uint8_t>(type);
+    b->hash_key ^= piece_keys[type][colour][s];
+}
+
+bool has_pawn_of(const board_t* b, int s, int colour)
+{
+    return (b->colour_bb[colour] & (b->piece_bb[PAWN] | b->piece_bb[HOPLITE]) & square_bit[s]) != 0;
+}
+
+}  // namespace
+
+void fen_read(game_t* game, const char* text)
+{
+    if (!text || !game->fifty_history)
+        return;
+    board_t* b = &game->board;
+    const char* p = text;
+
+    // Step 1. A fresh position and history.
+    game->ply = 0;
+    board_clear(b);
+    std::memset(game->repetition_counts, 0, sizeof game->repetition_counts);
+
+    // Step 2. Placement.
+    if (*p && *p != ' ' && *p != '[') {
+        int s = 56;
+        for (; *p && *p != ' ' && *p != '[' && s >= 0; p++) {
+            char c = *p;
+            if (c == '/') {
+                s -= 16;
+            } else if (is_digit(c)) {
+                if (c == '1' && is_digit(p[1]))
+                    s += 10;
+                else
+                    s += c - '0';
+            } else {
+                int type = letter_type(white_piece_letters, c);
+                int colour = white;
+                if (type < 0) {
+                    type = letter_type(black_piece_letters, c);
+                    colour = black;
+                }
+                if (type >= 0) {
+                    if (s >= 0 && s < 64)
+                        put_piece(b, type, colour, s);
+                    s++;
+                }
+            }
+        }
+        // Skip what is left of a placement cut short by the pointer.
+        while (*p && *p != ' ' && *p != '[')
+            p++;
+    }
+
+    // Step 3 and 4. Holdings.
+    while (*p == ' ')
+        p++;
+    if (*p == '[') {
+        for (p++; *p && *p != ']'; p++) {
+            int type = letter_type(white_piece_letters, *p);
+            if (type >= 0) {
+                b->holdings[white] |= static_cast<uint16_t>(1u << type);
+                continue;
+            }
+            type = letter_type(black_piece_letters, *p);
+            if (type >= 0)
+                b->holdings[black] |= static_cast<uint16_t>(1u << type);
+        }
+        if (*p == ']')
+            p++;
+        while (*p == ' ')
+            p++;
+    }
+
+    // Step 5. Side to move.
+    if (*p == 'b') {
+        b->side_to_move = black;
+        b->hash_key ^= side_key;
+    } else {
+        b->side_to_move = white;
+    }
+
+    // Step 6. Castling and gating rights.
+    bool fields_absent = false;
+    if (*p) {
+        p++;
+        while (*p == ' ')
+            p++;
+        if (is_digit(*p))
+            fields_absent = true;
+    }
+    if (!fields_absent) {
+        bool field_present = *p != 0;
+        b->unmoved &= ~b->piece_bb[KING];
+        bitboard_t marked = 0, files_named[2] = {0, 0};
+        bool file_letters[2] = {false, false};
+        for (; *p && *p != ' '; p++) {
+            char c = *p;
+            if (c == 'K') marked |= square_bit[E1] | square_bit[H1];
+            else if (c == 'Q') marked |= square_bit[A1] | square_bit[E1];
+            else if (c == 'k') marked |= square_bit[E8] | square_bit[H8];
+            else if (c == 'q') marked |= square_bit[A8] | square_bit[E8];
+            else if (c >= 'A' && c <= 'H') {
+                files_named[white] |= square_bit[c - 'A'];
+                file_letters[white] = true;
+            } else if (c >= 'a' && c <= 'h') {
+                files_named[black] |= square_bit[56 + (c - 'a')];
+                file_letters[black] = true;
+            }
+        }
+        if (*p)
+            p++;
+        if (field_present) {
+            // A corner whose castling letter is absent has lost its rights.
+            const bitboard_t corners = square_bit[A1] | square_bit[H1] | square_bit[A8] | square_bit[H8];
+            b->unmoved &= ~(corners & ~marked);
+            // With file letters a side lists exactly its back-rank pieces that may still gate.
+            for (int c = 0; c < 2; c++) {
+                if (!file_letters[c])
+                    continue;
+                bitboard_t back = c == white ? RANK_1_BB : RANK_8_BB;
+                b->unmoved &= ~(back & ~(marked | files_named[c]));
+                marked |= files_named[c];
+            }
+        }
+        b->unmoved = (b->unmoved | marked) & b->occupied;
+
+        // Step 7. En passant.
+        while (*p == ' ')
+            p++;
+        if (!is_digit(*p)) {
+            if (*p && *p != '-') {
+                int ep = p[1] ? parse_square(p) : -1;
+                if (p[1])
+                    p += 2;
+                else
+                    p += 1;
+                int victim = -1;
+                bool second = *p && !is_space(*p) && p[1];
+                if (second) {
+                    victim = parse_square(p);
+                    p += 2;
+                    if (ep >= 0 && victim >= 0) {
+                        // Two squares may come in either order: the victim holds a pawn of
+                        // the side that just moved.
+                        int mover = 1 - b->side_to_move;
+                        bool ep_holds = has_pawn_of(b, ep, mover), victim_holds = has_pawn_of(b, victim, mover);
+                        if (ep_holds && !victim_holds) {
+                            int t = ep;
+                            ep = victim;
+                            victim = t;
+                        }
+                    }
+                } else if (ep >= 0) {
+                    victim = b->side_to_move == black ? ep + 8 : ep - 8;
+                }
+                if (ep > 0 && victim >= 0 && victim < 64) {
+                    b->ep_square = static_cast<uint8_t>(ep);
+                    b->ep_victim_square = static_cast<uint8_t>(victim);
+                }
+                while (*p && !is_space(*p))
+                    p++;
+            } else if (*p == '-') {
+                p++;
+            }
+            while (*p == ' ')
+                p++;
+        }
+    }
+
+    // Step 8. Halfmove clock.
+    unsigned fifty = 0;
+    while (is_digit(*p)) {
+        fifty = (fifty * 10 + static_cast<unsigned>(*p - '0')) & 0xff;
+        p++;
+    }
+    b->fifty_counter = static_cast<uint8_t>(fifty);
+    game->fifty_history[0] = b->fifty_counter;
+
+    // Steps 9 to 11.
+    std::memset(game->repetition_counts, 0, sizeof game->repetition_counts);
+    game->repetition_counts[b->hash_key & 0xffff] = 1;
+    b->unmoved &= RANK_1_BB | RANK_8_BB;
+    b->in_check = side_in_check(b, b->side_to_move);
+    game->check_history[0] = b->in_check;
+}

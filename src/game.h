@@ -1,0 +1,215 @@
+// The game record: position, history, search tables, clock and hooks; making and
+// unmaking moves; FEN reading; the process-wide output defaults.
+#pragma once
+
+#include <cstdint>
+
+#include "board.h"
+#include "hashkey.h"
+#include "hashtable.h"
+#include "move.h"
+
+inline constexpr int MAX_PLY = 80;  // rows of the per-ply search tables
+
+struct game_t;
+
+typedef int (*print_hook_t)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+typedef int (*game_hook_t)(game_t* game);
+
+struct game_t {
+    board_t board;
+    char* start_fen;   // owned
+    char* setup_text;  // owned, optional piece definitions for the interface
+
+    // History: entry i describes position i of the game; ply is the current one.
+    uint64_t ply;
+    uint64_t history_capacity;
+    move_t* move_history;       // the move played from position i
+    uint8_t* fifty_history;     // fifty_counter of position i
+    uint8_t* ep_history;        // ep_square of position i
+    uint8_t* ep_victim_history; // ep_victim_square of position i
+    uint64_t* key_history;      // hash_key of position i
+    bitboard_t* unmoved_history;
+    uint8_t* check_history;     // in_check of position i
+
+    // Search tables.
+    move_t killer_primary[MAX_PLY];
+    move_t killer_secondary[MAX_PLY];
+    move_t mate_killer[MAX_PLY];
+    int32_t history[32][64];
+    int32_t history_max;
+    move_t pv[MAX_PLY][MAX_PLY];
+    int32_t pv_len[MAX_PLY];
+    int32_t pv_qdepth[MAX_PLY];
+    uint8_t pv_from_table[MAX_PLY];
+
+    uint64_t tt_size;
+    tt_t* tt;
+
+    uint8_t repetition_counts[65536];  // positions of the current line by low 16 key bits
+
+    // Clock state.
+    int32_t time_left[2];
+    int32_t increment[2];
+    int32_t fixed_move_time;
+    uint64_t think_start;
+    int32_t moves_to_go;
+    int32_t moves_per_control;
+    int32_t extra_time;
+    int32_t clock_side;
+    int32_t think_start_ply;
+    uint64_t node_limit;  // moves searched; 0 = none
+    uint8_t infinite_search;
+    move_t ponder_move;
+    uint8_t analyse_mode;
+
+    char* variant_name;
+
+    print_hook_t out_print;
+    void* out_user_data;
+    print_hook_t out_thinking;
+    print_hook_t out_printf;
+    game_hook_t time_up_check;
+    game_hook_t input_hook;
+};
+
+// Entries a search may need beyond the current position.
+inline constexpr uint64_t HISTORY_RESERVE = 256;
+
+game_t* game_new();
+// Starts a new game on the record. Returns false when an allocation failed.
+bool game_reset(game_t* game);
+void game_free(game_t* game);
+
+// Grows the history arrays so that at least HISTORY_RESERVE entries remain after the
+// current position. Called outside the search only. Returns false when memory ran out.
+bool game_reserve_history(game_t* game);
+
+// Sets the position up from FEN text (lenient: never refuses text).
+void fen_read(game_t* game, const char* text);
+
+// Process-wide output defaults, copied into a game by game_reset.
+int game_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void set_default_output();
+void set_print_hook(print_hook_t hook);
+void set_output_user_data(void* data);
+void set_thinking_hook(print_hook_t hook);
+void set_printf_hook(print_hook_t hook);
+extern print_hook_t default_print_hook;
+extern void* default_user_data;
+extern print_hook_t default_thinking_hook;
+extern print_hook_t default_printf_hook;
+
+inline bool side_in_check(const game_t* game, int side) { return side_in_check(&game->board, side); }
+
+// Toggles one record on the board and in the key.
+inline void toggle_record(board_t* b, unsigned rec)
+{
+    int t = record_type(rec), c = record_colour(rec), s = record_square(rec);
+    bitboard_t bit = square_bit[s];
+    b->colour_bb[c] ^= bit;
+    b->occupied ^= bit;
+    b->piece_bb[t] ^= bit;
+    b->hash_key ^= piece_keys[t][c][s];
+}
+
+// Plays a generated move for the side to move.
+inline void make_move(game_t* game, move_t m)
+{
+    board_t* b = &game->board;
+    uint64_t h = game->ply;
+    game->key_history[h] = b->hash_key;
+    game->unmoved_history[h] = b->unmoved;
+    game->ep_history[h] = b->ep_square;
+    game->ep_victim_history[h] = b->ep_victim_square;
+
+    int n_lift = move_n_lift(m), n_put = move_n_put(m);
+    int k = 0;
+    for (; k < n_lift; k++) {
+        unsigned rec = move_record(m, k);
+        toggle_record(b, rec);
+        b->unmoved &= ~square_bit[record_square(rec)];
+    }
+    unsigned rec = 0;
+    for (; k < n_lift + n_put; k++) {
+        rec = move_record(m, k);
+        toggle_record(b, rec);
+        b->piece_on[record_square(rec)] = static_cast<uint8_t>(record_type(rec));
+    }
+    if (move_from_holdings(m)) {
+        int c = record_colour(rec), t = record_type(rec);
+        b->holdings[c] ^= static_cast<uint16_t>(1u << t);
+        b->hash_key ^= holdings_keys[c][t];
+    }
+
+    b->hash_key ^= side_key;
+    b->side_to_move ^= 1;
+    game->move_history[h] = m;
+    game->repetition_counts[b->hash_key & 0xffff]++;
+    game->ply = h + 1;
+
+    // The side now to move can only have come under attack through a square the move
+    // changed, unless the move also changed other squares (castling, en passant).
+    int side = b->side_to_move;
+    bitboard_t royals = royal_pieces(b, side);
+    bool check;
+    if (n_lift + n_put == 0) {
+        check = false;
+    } else if ((royals & (royals - 1)) || is_castling(m) || is_en_passant(m)) {
+        check = side_in_check(b, side);
+    } else {
+        bitboard_t near = attacker_reach[move_origin(m)] | attacker_reach[move_destination(m)];
+        if (n_lift == 0)
+            near = attacker_reach[move_destination(m)];
+        check = (royals & near) ? side_in_check(b, side) : false;
+    }
+    b->in_check = check;
+    game->check_history[h + 1] = check;
+
+    uint8_t fifty;
+    if ((m & MOVE_IRREVERSIBLE) || is_capture(m) || is_promotion(m))
+        fifty = 0;
+    else
+        fifty = game->fifty_history[h] == 255 ? 255 : static_cast<uint8_t>(game->fifty_history[h] + 1);
+    game->fifty_history[h + 1] = fifty;
+    b->fifty_counter = fifty;
+
+    b->ep_square = b->ep_victim_square = 0;
+    if (m & MOVE_DOUBLE_STEP) {
+        int to = move_destination(m);
+        b->ep_victim_square = static_cast<uint8_t>(to);
+        b->ep_square = static_cast<uint8_t>((move_origin(m) + to) / 2);
+    }
+}
+
+// Takes back the last move of the history (the null move included).
+inline void unmake_move(game_t* game)
+{
+    board_t* b = &game->board;
+    uint64_t h = --game->ply;
+    move_t m = game->move_history[h];
+    game->repetition_counts[b->hash_key & 0xffff]--;
+    b->side_to_move ^= 1;
+    b->hash_key ^= side_key;
+    int n_lift = move_n_lift(m), n_put = move_n_put(m);
+    unsigned rec = 0;
+    for (int k = n_lift; k < n_lift + n_put; k++) {
+        rec = move_record(m, k);
+        toggle_record(b, rec);
+    }
+    for (int k = 0; k < n_lift; k++) {
+        unsigned lift = move_record(m, k);
+        toggle_record(b, lift);
+        b->piece_on[record_square(lift)] = static_cast<uint8_t>(record_type(lift));
+    }
+    if (move_from_holdings(m)) {
+        int c = record_colour(rec), t = record_type(rec);
+        b->holdings[c] ^= static_cast<uint16_t>(1u << t);
+        b->hash_key ^= holdings_keys[c][t];
+    }
+    b->unmoved = game->unmoved_history[h];
+    b->ep_square = game->ep_history[h];
+    b->ep_victim_square = game->ep_victim_history[h];
+    b->fifty_counter = game->fifty_history[h];
+    b->in_check = game->check_history[h];
+}

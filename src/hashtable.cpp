@@ -1,0 +1,62 @@
+#include "hashtable.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "game.h"
+
+uint64_t tt_round_size(uint64_t requested)
+{
+    if (requested == 0)
+        return 1;
+    uint64_t x = requested;
+    x |= x >> 1;
+    x |= x >> 2;
+    x |= x >> 4;
+    x |= x >> 8;
+    x |= x >> 16;
+    x |= x >> 32;
+    return (x >> 1) + 1;
+}
+
+tt_t* tt_new(uint64_t size)
+{
+    tt_t* tt = new (std::nothrow) tt_t();
+    if (!tt)
+        return nullptr;
+    size = tt_round_size(size);
+    for (;;) {
+        // Guard the byte count against overflow before asking for it.
+        if (size <= (UINT64_MAX / sizeof(tt_entry_t)) - 3) {
+            void* slots = std::calloc(size + 3, sizeof(tt_entry_t));
+            if (slots) {
+                tt->entries = static_cast<tt_entry_t*>(slots);
+                tt->size = size;
+                tt->generation = 0;
+                return tt;
+            }
+        }
+        if (size == 1)
+            break;
+        size >>= 1;
+    }
+    delete tt;
+    return nullptr;
+}
+
+void tt_free(tt_t* tt)
+{
+    if (!tt)
+        return;
+    std::free(tt->entries);
+    delete tt;
+}
+
+bool tt_set_size(game_t* game, uint64_t requested)
+{
+    uint64_t size = tt_round_size(requested);
+    tt_free(game->tt);
+    game->tt = tt_new(size);
+    game->tt_size = game->tt ? game->tt->size : 0;
+    return game->tt && game->tt_size == size;
+}

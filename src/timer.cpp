@@ -1,0 +1,75 @@
+#include "timer.h"
+
+#include <ctime>
+
+#include "game.h"
+#include "keypressed.h"
+
+uint64_t now_us()
+{
+    // A monotonic clock: a wall-clock jump must not shorten or stretch a search.
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void start_move_clock(game_t* game) { game->think_start = now_us(); }
+
+int32_t elapsed_ms(const game_t* game) { return static_cast<int32_t>((now_us() - game->think_start) / 1000); }
+
+int32_t move_budget(const game_t* game)
+{
+    if (game->infinite_search)
+        return input_waiting() ? 0 : 2147483647;
+    if (game->fixed_move_time)
+        return game->fixed_move_time;
+    if (!game->time_up_check)
+        return 2147483647;
+    int side = game->clock_side & 1;
+    int32_t t = game->time_left[side], inc = game->increment[side];
+    int32_t budget;
+    int32_t n = game->moves_to_go;
+    if (n == 0) {
+        n = game->think_start_ply;
+        if (n >= 20) {
+            budget = t / 20;
+            goto add_increment;
+        }
+        n += 15;
+    }
+    if (n < 0) {
+        budget = t / 10;
+    } else {
+        budget = t / n;
+        if (n <= 4)
+            budget = static_cast<int32_t>(budget * 0.95);
+    }
+add_increment:
+    if (inc / 2 < t)
+        budget += inc / 2;
+    if (static_cast<int64_t>(budget) + game->extra_time < t)
+        budget += game->extra_time;
+    if (5ll * inc > t)
+        budget = static_cast<int32_t>((3ll * inc) / 4);
+    return budget;
+}
+
+void set_fixed_time(game_t* game, int32_t ms)
+{
+    game->fixed_move_time = ms;
+    game->time_up_check = fixed_time_up;
+}
+
+void set_clock_time(game_t* game)
+{
+    game->fixed_move_time = 0;
+    game->time_up_check = clock_time_up;
+}
+
+void set_infinite_time(game_t* game) { game->time_up_check = input_time_up; }
+
+int fixed_time_up(game_t* game) { return elapsed_ms(game) >= game->fixed_move_time; }
+
+int clock_time_up(game_t* game) { return elapsed_ms(game) >= move_budget(game); }
+
+int input_time_up(game_t*) { return input_waiting() ? 1 : 0; }

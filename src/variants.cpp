@@ -1,0 +1,83 @@
+#include "variants.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bitboard.h"
+#include "board.h"
+#include "evaluate.h"
+#include "game.h"
+
+namespace {
+
+// Everything that tells one variant from another.
+struct variant_t {
+    const char* name;
+    const char* start_fen;
+    int white_pawn_kind, black_pawn_kind;
+    const char* white_letters;
+    const char* black_letters;
+    const char* notation;
+    const char* type10_name;
+    const char* type12_name;
+    uint16_t white_promotions, black_promotions;
+};
+
+const variant_t chess = {"Chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                         pawn_orthodox, pawn_orthodox, "PNBRQK       ", " nbrqkp      ",
+                         " NBRQK LCGWKM", "Warlord", "R+N", 30, 30};
+const variant_t seirawan = {"Seirawan chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -",
+                            pawn_orthodox, pawn_orthodox, "PNBRQK    H E", " nbrqkp   h e",
+                            " NBRQK LCGHKE", "Hawk", "Elephant", 5150, 5150};
+const variant_t berolina = {"Berolina chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                            pawn_berolina, pawn_berolina, "PNBRQK       ", " nbrqkp      ",
+                            " NBRQK LCGWKM", "Warlord", "R+N", 30, 30};
+const variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -",
+                           pawn_orthodox, pawn_hoplite, "PNBRQK       ", "      hlcgwk ",
+                           " NBRQK LCGWKM", "Warlord", "R+N", 30, 3968};
+
+char* copy_text(const char* text)
+{
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+game_t* set_up(const variant_t& v)
+{
+    game_t* game = game_new();
+    if (!game)
+        return nullptr;
+    attack_init(v.white_pawn_kind, v.black_pawn_kind);
+    eval_init();
+    char* fen = copy_text(v.start_fen);
+    char* name = copy_text(v.name);
+    if (!fen || !name) {
+        std::free(fen);
+        std::free(name);
+        game_free(game);
+        return nullptr;
+    }
+    std::free(game->start_fen);
+    game->start_fen = fen;
+    std::free(game->variant_name);
+    game->variant_name = name;
+    reset_piece_tables();
+    std::memcpy(white_piece_letters, v.white_letters, PIECE_TYPES + 1);
+    std::memcpy(black_piece_letters, v.black_letters, PIECE_TYPES + 1);
+    std::memcpy(notation_letters, v.notation, PIECE_TYPES + 1);
+    piece_names[WARLORD] = v.type10_name;
+    piece_names[ROOK_KNIGHT] = v.type12_name;
+    promotion_types[white] = v.white_promotions;
+    promotion_types[black] = v.black_promotions;
+    return game;
+}
+
+}  // namespace
+
+game_t* new_chess_game() { return set_up(chess); }
+game_t* new_seirawan_game() { return set_up(seirawan); }
+game_t* new_berolina_game() { return set_up(berolina); }
+game_t* new_spartan_game() { return set_up(spartan); }
