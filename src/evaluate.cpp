@@ -1,15 +1,426 @@
-// Placeholder until the evaluation lands.
+// Static evaluation and the tables it reads.
 #include "evaluate.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
 #include "game.h"
+
 const int32_t piece_value[PIECE_TYPES] = {100, 300, 350, 500, 950, 475, 100, 300, 300, 725, 825, 475, 900};
 const int32_t mobility_weight[PIECE_TYPES] = {8, 12, 12, 12, 2, 4, 8, 8, 8, 4, 4, 4, 4};
-const int8_t centre_bonus[64] = {};
+
+// 2 * (distance to the nearer edge file + distance to the nearer edge rank); rank 1 first.
+const int8_t centre_bonus[64] = {
+    0, 2, 4,  6,  6,  4,  2, 0,  //
+    2, 4, 6,  8,  8,  6,  4, 2,  //
+    4, 6, 8,  10, 10, 8,  6, 4,  //
+    6, 8, 10, 12, 12, 10, 8, 6,  //
+    6, 8, 10, 12, 12, 10, 8, 6,  //
+    4, 6, 8,  10, 10, 8,  6, 4,  //
+    2, 4, 6,  8,  8,  6,  4, 2,  //
+    0, 2, 4,  6,  6,  4,  2, 0,  //
+};
+
 int16_t king_danger[65];
 int32_t piece_weight[PIECE_TYPES];
 int32_t relative_square[2][64];
 int32_t square_rank[64];
 int32_t centre_distance[64];
 int8_t piece_square[PIECE_TYPES][64];
-void eval_init() {}
-int16_t evaluate(const game_t*, int) { return 0; }
-int16_t king_danger_score(const game_t*, int, int, const bitboard_t[2][PIECE_TYPES]) { return 0; }
+
+namespace {
+
+constexpr int NO_SQUARE = 64;  // lowest_square of an empty set
+
+// The squares within `radius` files and ranks of s.
+bitboard_t square_block(int s, int radius)
+{
+    bitboard_t block = 0;
+    for (int t = 0; t < 64; t++) {
+        int df = (t & 7) - (s & 7), dr = (t >> 3) - (s >> 3);
+        if (df >= -radius && df <= radius && dr >= -radius && dr <= radius)
+            block |= square_bit[t];
+    }
+    return block;
+}
+
+inline int distance(int a, int b)
+{
+    int df = (a & 7) - (b & 7), dr = (a >> 3) - (b >> 3);
+    df = df < 0 ? -df : df;
+    dr = dr < 0 ? -dr : dr;
+    return df > dr ? df : dr;
+}
+
+inline int min_int(int a, int b) { return a < b ? a : b; }
+inline int max_int(int a, int b) { return a > b ? a : b; }
+
+// What the piece loop learns about the position; lives on the stack of one call.
+struct eval_scratch_t {
+    bitboard_t attack_sets[2][PIECE_TYPES];
+    int count[2][PIECE_TYPES];  // pieces of each type
+    int pieces[2];              // all pieces of the colour
+    int types[2];               // distinct types present
+    int phase_weight[2];        // piece_weight summed over the colour's pieces
+    int16_t material;           // S
+    int16_t mobility;           // attacked squares times their weights, divided by 8 at the end
+    int16_t positional;         // G
+};
+
+// The piece loop for the pieces of type T of colour c: each attack set is computed once
+// here and every later term works from the collected sets.
+template <int T>
+inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
+{
+    bitboard_t set = b->piece_bb[T] & b->colour_bb[c];
+    if (!set)
+        return;
+    const bitboard_t occ = b->occupied;
+    bitboard_t attacked = 0;
+    int n = 0, squares = 0, bonus = 0;
+    do {
+        int s = pop_lowest(set);
+        bitboard_t a = piece_attacks(T, s, occ);
+        attacked |= a;
+        squares += popcount(a);
+        bonus += piece_square[T][relative_square[c][s]];
+        n++;
+    } while (set);
+    e.attack_sets[c][T] = attacked;
+    e.count[c][T] = n;
+    e.pieces[c] += n;
+    e.types[c]++;
+    e.phase_weight[c] += n * piece_weight[T];
+    if (c == white) {
+        e.mobility += squares * mobility_weight[T];
+        e.material += n * piece_value[T];
+        e.positional += bonus;
+    } else {
+        e.mobility -= squares * mobility_weight[T];
+        e.material -= n * piece_value[T];
+        e.positional -= bonus;
+    }
+}
+
+template <int... T>
+inline void scan_all(const board_t* b, int c, eval_scratch_t& e, std::integer_sequence<int, T...>)
+{
+    (scan_type<T>(b, c, e), ...);
+}
+
+// Danger to a king of colour side on k (0..63) from the collected attack sets.
+int danger(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])
+{
+    const int enemy = 1 - side;
+    const bitboard_t trio = square_bit[k] | sideways_step[k];
+    const bitboard_t ring = king_attacks[k];
+    const bitboard_t front = side == white ? trio << 8 : trio >> 8;
+    const bitboard_t zone = ring | (side == white ? trio << 16 : trio >> 16);
+
+    int weight = 0;
+    bitboard_t hostile = 0, covered = 0;
+    for (int t = 0; t < PIECE_TYPES; t++) {
+        if (attack_sets[enemy][t] & zone) {
+            weight += piece_weight[t];
+            hostile |= attack_sets[enemy][t];
+        }
+        covered |= attack_sets[side][t];
+    }
+    const bitboard_t own = b->colour_bb[side];
+    const bitboard_t own_pawns = own & (b->piece_bb[PAWN] | b->piece_bb[HOPLITE]);
+    int index = min_int(weight / 14, 4) + popcount(hostile & ring) + popcount(hostile & ring & ~covered) +
+                popcount(front & ~own) + popcount(front & ~own_pawns) + square_rank[relative_square[side][k]];
+    return king_danger[min_int(index, 40)];
+}
+
+// King term of a type-5 king of colour side on k, which may still castle to the g- or
+// c-file: the danger where it stands, averaged with the better of that and the castled
+// squares, scaled by the square of the enemy's phase weight. An absent king scores 0.
+int castling_king_term(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES],
+                       int enemy_phase)
+{
+    if (k >= NO_SQUARE)
+        return 0;
+    const int back = side == white ? 0 : 56;
+    const bitboard_t king_home = square_bit[back + 4];
+    const bitboard_t short_pair = king_home | square_bit[back + 7];
+    const bitboard_t long_pair = king_home | square_bit[back];
+    const bool can_short = (b->unmoved & short_pair) == short_pair;
+    const bool can_long = (b->unmoved & long_pair) == long_pair;
+
+    int cur = static_cast<int>(1.1 * danger(b, k, side, attack_sets));
+    int alt = -16000;
+    if (can_short)
+        alt = danger(b, back + 6, side, attack_sets);
+    if (can_long) {
+        alt = max_int(alt, danger(b, back + 2, side, attack_sets));
+        if (can_short)
+            alt = static_cast<int>(1.1 * alt);
+    }
+    int best = max_int(cur, alt);
+    return static_cast<int>(static_cast<int64_t>((cur + best) / 2) * enemy_phase * enemy_phase / 9216);
+}
+
+// Bonuses of Black's pawn-type pieces (type 6) for being passed and for standing beside
+// or in front of each other; Black's point of view.
+int hoplite_structure(const board_t* b)
+{
+    const bitboard_t hoplites = b->piece_bb[HOPLITE] & b->colour_bb[black];
+    const bitboard_t white_pawns = b->piece_bb[PAWN] & b->colour_bb[white];
+    int sum = 0;
+    for (bitboard_t set = hoplites; set;) {
+        int s = pop_lowest(set);
+        const bitboard_t race = black_passed_mask[s];
+        if (!(white_pawns & race)) {
+            int q = 7 - (s >> 3);
+            int bonus = q >= 4 ? 50 * q - 150 : 0;
+            if (hoplite_attackers[s] & hoplites)
+                bonus += 25;
+            if (b->colour_bb[white] & race)
+                bonus /= 4;
+            if (b->colour_bb[black] & race)
+                bonus /= 2;
+            sum += bonus;
+        }
+        if ((sideways_step[s] | hoplite_attacks[s]) & hoplites)
+            sum += 1;
+    }
+    return sum;
+}
+
+}  // namespace
+
+void eval_init()
+{
+    // Step 1. King danger: a logistic of height 262.5 moved to pass through 0 at index 0.
+    king_danger[0] = 0;
+    for (int n = 1; n <= 64; n++)
+        king_danger[n] = static_cast<int16_t>(16.530505964961584 - 262.5 / (1.0 + std::exp(-0.15 * (n - 18))));
+
+    // Step 2. Piece weights from what a piece on e4 of an empty board attacks near it.
+    const bitboard_t outer_block = square_block(E4, 2), inner_block = square_block(E4, 1);
+    for (int t = 0; t < PIECE_TYPES; t++) {
+        if (t == PAWN || t == HOPLITE) {
+            piece_weight[t] = 1;
+            continue;
+        }
+        bitboard_t a = attack_fn[t](E4, square_bit[E4]);
+        int outer = popcount(a & outer_block), inner = popcount(a & inner_block);
+        if (inner == outer || t == BISHOP || t == LIEUTENANT)
+            inner = 0;
+        if (t == LIEUTENANT || t == CAPTAIN)
+            inner += 4;
+        piece_weight[t] = outer + inner;
+    }
+
+    // Step 3. Square geometry.
+    for (int s = 0; s < 64; s++) {
+        int f = s & 7, r = s >> 3;
+        relative_square[white][s] = s;
+        relative_square[black][s] = s ^ 56;
+        square_rank[s] = r;
+        int df = 2 * f - 7, dr = 2 * r - 7;
+        centre_distance[s] = 6 * ((df < 0 ? -df : df) + (dr < 0 ? -dr : dr));
+    }
+
+    // Step 4. Piece-square bonuses, White's point of view. Black pawn-type pieces that
+    // move diagonally are rewarded for advancing instead of for the centre.
+    const bool diagonal_black_pawns = black_pawn_kind == pawn_berolina || black_pawn_kind == pawn_hoplite;
+    for (int t = 0; t < PIECE_TYPES; t++)
+        for (int s = 0; s < 64; s++)
+            piece_square[t][s] = 0;
+    for (int s = 0; s < 64; s++) {
+        int r = s >> 3;
+        for (int t : {PAWN, KNIGHT, BISHOP, QUEEN, LIEUTENANT, CAPTAIN, GENERAL, WARLORD})
+            piece_square[t][s] = centre_bonus[s];
+        piece_square[ROOK][s] = static_cast<int8_t>(centre_bonus[s] + (r == 6 ? 5 : 0));
+        piece_square[HOPLITE][s] = static_cast<int8_t>(diagonal_black_pawns ? 6 * r : centre_bonus[s]);
+    }
+    for (int r = 0; r < 8; r++)
+        for (int s : {8 * r, 8 * r + 7}) {
+            piece_square[PAWN][s] = static_cast<int8_t>(piece_square[PAWN][s] - 30);
+            if (black_pawn_kind == pawn_orthodox)
+                piece_square[HOPLITE][s] = static_cast<int8_t>(piece_square[HOPLITE][s] - 30);
+        }
+}
+
+int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])
+{
+    if (k < 0 || k >= NO_SQUARE)
+        return 0;
+    return static_cast<int16_t>(danger(&game->board, k, side == white ? white : black, attack_sets));
+}
+
+// The evaluation assumes kings that a FEN text may leave out. Chosen behaviour for them: an
+// absent king (White's type-5 king, Black's type-5 king when Black has no Spartan king)
+// adds no king-safety and no centralisation term; in the lone-king branch, a loser
+// without a royal piece gives a mating term of 0, and only the winner's royal pieces that
+// are present count for the distance. No table is indexed with the square 64.
+int16_t evaluate(const game_t* game, int side)
+{
+    const board_t* b = &game->board;
+    eval_scratch_t e = {};
+    bool can_win[2] = {true, true};
+    int16_t& s = e.material;
+    int16_t& g = e.positional;
+
+    // Step 1. Pieces in reserve count by how many back-rank pieces may still gate them.
+    for (int c = white; c <= black; c++) {
+        unsigned held = b->holdings[c] & ((1u << PIECE_TYPES) - 1);
+        if (!held)
+            continue;
+        int k = popcount(b->unmoved & (c == white ? RANK_1_BB : RANK_8_BB));
+        int f = k >= 5 ? 8 : k == 2 ? 1 : k;
+        for (; held; held &= held - 1) {
+            int amount = piece_value[__builtin_ctz(held)] * f / 8;
+            s += c == white ? amount : -amount;
+        }
+    }
+
+    // Step 2. The piece loop: attack sets, mobility, material, piece-square bonuses, counts.
+    scan_all(b, white, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all(b, black, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+
+    const int pawns = e.count[white][PAWN], hoplites = e.count[black][HOPLITE];
+    const int rooks = e.count[white][ROOK], queens = e.count[white][QUEEN];
+
+    // Step 3. Material balance.
+    s += (15 - 3 * pawns) * rooks;
+    if (e.count[white][KNIGHT])
+        s += (pawns - 5) * 4;
+    s -= (15 - 3 * hoplites) * e.count[black][ROOK];
+    if (e.count[black][KNIGHT])
+        s -= (hoplites - 5) * 4;
+    s += (8 - hoplites) * 2 * e.count[black][LIEUTENANT];
+    s += (10 * (rooks + 2 * queens) - 16 - 3 * hoplites) * e.count[black][CAPTAIN];
+    if (e.count[white][BISHOP] >= 2)
+        s += 25;
+    if (e.count[black][BISHOP] >= 2)
+        s -= 25;
+
+    // Step 4. Structure of Black's pawn-type pieces.
+    const int16_t structure = static_cast<int16_t>(hoplite_structure(b));
+
+    // Step 5 comes with the total. Step 6. Rook-moving pieces on files free of pawns.
+    bitboard_t fill = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    fill |= fill << 8;
+    fill |= fill << 16;
+    fill |= fill << 32;
+    const bitboard_t pawn_cover = fill | (fill >> 32);
+    const bitboard_t heavy =
+        (b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT]) & ~pawn_cover;
+    g += 5 * (popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]));
+
+    // Step 7. Spartan chess: White's pawns against the Hoplites.
+    if (black_pawn_kind == pawn_hoplite)
+        s += (5 * pawns - 40) * hoplites;
+
+    // Step 8. With few pieces left the side ahead likes pawns and trades.
+    const int officers = e.pieces[white] + e.pieces[black] - pawns - hoplites;
+    if (officers <= 5) {
+        if (s > 0)
+            s += 4 * (pawns + hoplites) - 2 * officers;
+        else
+            s += -4 * (pawns + hoplites) + 2 * officers;
+    }
+
+    // Step 9. Few pawns.
+    if (pawns <= 3)
+        s += 5 * (pawns - 4) - (pawns == 0 ? 5 : 0);
+    if (hoplites <= 3)
+        s += 5 * (4 - hoplites) + (hoplites == 0 ? 5 : 0);
+
+    // Step 10. Draw tendencies of bare material.
+    const bitboard_t black_royals = royal_pieces(b, black);
+    if (e.pieces[black] == 2 && popcount(black_royals) == 2 &&
+        distance(lowest_square(black_royals), lowest_square(black_royals & (black_royals - 1))) == 1) {
+        s = 0;
+        if (e.pieces[white] == 2 ||
+            (e.pieces[white] == 3 && !(b->piece_bb[ROOK] | b->piece_bb[QUEEN])))
+            can_win[white] = false;
+    }
+    if (e.types[white] == 2 && rooks > 0 && e.types[black] == 2) {
+        if (e.count[black][LIEUTENANT])
+            s /= 4;
+        if (e.count[black][CAPTAIN])
+            s /= 4;
+    }
+    if (e.types[black] == 1 && e.types[white] == 2 && b->piece_bb[KNIGHT])
+        can_win[white] = false;
+    if (e.types[white] == 1 && e.types[black] == 2 && b->piece_bb[KNIGHT])
+        can_win[black] = false;
+    for (int c = white; c <= black; c++)
+        if (e.pieces[c] == 2 && e.count[c][KNIGHT] + e.count[c][BISHOP] + e.count[c][LIEUTENANT] > 0)
+            can_win[c] = false;
+
+    // Step 14, started: material, mobility and the positional group so far.
+    int16_t total;
+    if (e.pieces[white] == 1 || e.pieces[black] == 1) {
+        // Step 12. Lone king: drive it to the edge and bring the winner's kings close.
+        const int loser = e.types[white] == 1 ? white : black, winner = 1 - loser;
+        const int k = lowest_square(royal_pieces(b, loser));
+        int mating = 0;
+        if (k < NO_SQUARE) {
+            mating = centre_distance[k];
+            for (bitboard_t w = royal_pieces(b, winner); w;)
+                mating -= 8 * distance(pop_lowest(w), k);
+        }
+        g = static_cast<int16_t>(winner == white ? mating : -mating);
+        total = static_cast<int16_t>(s + e.mobility / 8 + g);
+    } else {
+        // Step 13. King safety, scaled by the attacking side's remaining material.
+        const int white_king = lowest_square(b->piece_bb[KING] & b->colour_bb[white]);
+        const int white_term =
+            castling_king_term(b, white_king, white, e.attack_sets, e.phase_weight[black]);
+
+        const int64_t white_phase2 = static_cast<int64_t>(e.phase_weight[white]) * e.phase_weight[white];
+        const bitboard_t spartan_kings = b->piece_bb[SKING] & b->colour_bb[black];
+        int black_term = 0;
+        int black_king = NO_SQUARE;
+        if (!spartan_kings) {
+            black_king = lowest_square(b->piece_bb[KING] & b->colour_bb[black]);
+            black_term = castling_king_term(b, black_king, black, e.attack_sets, e.phase_weight[white]);
+        } else if (!(spartan_kings & (spartan_kings - 1))) {
+            int d = danger(b, lowest_square(spartan_kings), black, e.attack_sets);
+            black_term = static_cast<int>(d * white_phase2 / 9216);
+        } else {
+            int k1 = lowest_square(spartan_kings);
+            int k2 = lowest_square(spartan_kings & (spartan_kings - 1));
+            int d = (danger(b, k1, black, e.attack_sets) + danger(b, k2, black, e.attack_sets)) / 4;
+            black_term = static_cast<int>(d * white_phase2 / 9216);
+        }
+
+        // Kings come to the centre as the enemy's pieces go.
+        if (white_king < NO_SQUARE)
+            g += centre_bonus[white_king] * max_int(0, 96 - e.phase_weight[black]) / 96;
+        if (black_king < NO_SQUARE)
+            g -= centre_bonus[black_king] * max_int(0, 96 - e.phase_weight[white]) / 96;
+
+        total = static_cast<int16_t>(s + e.mobility / 8 + g - structure + (white_term - black_term));
+    }
+
+    // Step 15. A side that cannot win keeps only the positional group.
+    if ((total > 0 && !can_win[white]) || (total < 0 && !can_win[black]))
+        total = g;
+
+    // Step 16. Without pawns, one major piece rarely wins against more than a lone king.
+    if (pawns == 0 && hoplites == 0) {
+        auto majors = [&](int c) {
+            int n = e.count[c][QUEEN] + e.count[c][ROOK] + e.count[c][GENERAL] + e.count[c][CAPTAIN] +
+                    e.count[c][WARLORD] + e.count[c][ROOK_KNIGHT];
+            return e.count[c][SKING] >= 2 ? n + e.count[c][SKING] : n;
+        };
+        if (total > 0 && e.types[black] > 1 && majors(white) <= 1)
+            total /= 2;
+        else if (total < 0 && e.types[white] > 1 && majors(black) <= 1)
+            total /= 2;
+    }
+
+    // Step 17. Fifty-move damping.
+    if (b->fifty_counter > 80)
+        total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
+
+    // Step 18.
+    return side == black ? static_cast<int16_t>(-total) : total;
+}

@@ -15,3 +15,9 @@ bool input_waiting()
         return false;
     return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+
+void input_wait(int ms)
+{
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    poll(&fd, 1, ms);
+}

@@ -1,6 +1,8 @@
 #include "xboard.h"
 
 #include <cinttypes>
+#include <cstdarg>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +10,11 @@
 #include "bitboard.h"
 #include "evaluate.h"
 #include "game.h"
+#include "genrand.h"
 #include "hashkey.h"
+#include "keypressed.h"
+#include "play.h"
+#include "search.h"
 #include "movegen.h"
 #include "square.h"
 #include "timer.h"
@@ -183,7 +189,670 @@ const char* move_to_coordinates(move_t m, char* buf)
     return buf;
 }
 
+// ---------------------------------------------------------------------------
+// Process-wide state of the protocol driver
+
 namespace {
+
+bool prompt_on = true;
+game_factory_t game_factory = new_chess_game;
+bool ponder_enabled = false;
+char* output_buffer = nullptr;
+char input_line[65536];
+movelist_t current_moves;
+
+// State of the command loop.
+game_t* game = nullptr;
+int engine_side = black;
+bool engine_active = true;
+int search_depth = 60;
+int nps_rate = -1;
+int move_time_s = 0;
+uint64_t hash_entries = 1048576;
+char line[65536];
+
+const char* const variant_names[] = {"normal", "spartan", "seirawan", nullptr};
+
+bool exact(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+bool prefix(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+bool contains(const char* text, const char* word) { return std::strstr(text, word) != nullptr; }
+
+// The text after the first n characters, or an empty text for a shorter line.
+const char* argument(const char* text, size_t n) { return std::strlen(text) > n ? text + n : ""; }
+
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Cuts the line at its first line feed and removes the white space before it.
+void trim_line_end(char* text)
+{
+    char* end = std::strchr(text, '\n');
+    if (!end)
+        return;
+    while (end > text && is_white_space(end[-1]))
+        end--;
+    *end = 0;
+}
+
+const char* skip_white_space(const char* text)
+{
+    while (is_white_space(*text))
+        text++;
+    return text;
+}
+
+[[noreturn]] void quit_program()
+{
+    game_free(game);
+    game = nullptr;
+    std::free(output_buffer);
+    output_buffer = nullptr;
+    std::exit(0);
+}
+
+// Creates a game of the current variant with the requested table; tells the user when
+// the table came out smaller than asked for.
+game_t* create_game()
+{
+    game_t* g = game_factory();
+    if (!g)
+        return nullptr;
+    bool full_size = tt_set_size(g, hash_entries);
+    if (!game_reset(g)) {
+        game_free(g);
+        return nullptr;
+    }
+    if (!full_size)
+        protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", g->tt_size);
+    return g;
+}
+
+// Replaces the game by a fresh one; false (no game) when that failed.
+bool replace_game()
+{
+    game_free(game);
+    game = create_game();
+    if (!game) {
+        protocol_print("telluser Could not initialise game!\n");
+        return false;
+    }
+    return true;
+}
+
+// Whether m is a legal move of the current position.
+bool is_legal_move(const game_t* g, move_t m)
+{
+    if (!m)
+        return false;
+    movelist_t list;
+    generate_moves(&list, g, g->board.side_to_move);
+    for (int i = 0; i < list.count; i++)
+        if (list.moves[i] == m)
+            return move_is_legal(&g->board, m);
+    return false;
+}
+
+void print_hint(const game_t* g)
+{
+    if (g->ponder_move)
+        protocol_print("Hint: %s\n", move_to_text(g->ponder_move, nullptr));
+}
+
+void take_back(game_t* g)
+{
+    if (g->ply > 0)
+        unmake_move(g);
+    g->ponder_move = 0;
+}
+
+// Reads one line into buf; false at the end of input.
+bool read_line(char* buf, int size)
+{
+    if (!std::fgets(buf, size, stdin))
+        return false;
+    trim_line_end(buf);
+    return true;
+}
+
+}  // namespace
+
+int protocol_print(const char* format, ...)
+{
+    if (!output_buffer)
+        return 0;
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(output_buffer, 65536, format, ap);
+    va_end(ap);
+    std::fputs(output_buffer, stdout);
+    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+}
+
+int protocol_telluser(const char* format, ...)
+{
+    if (!output_buffer)
+        return 0;
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(output_buffer, 65536, format, ap);
+    va_end(ap);
+    std::printf("telluser %s", output_buffer);
+    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+}
+
+// ---------------------------------------------------------------------------
+// Commands while a search runs
+
+int think_input_hook(game_t* g)
+{
+    if (!input_waiting())
+        return 0;
+    if (!read_line(input_line, sizeof input_line))
+        return 0;
+    const char* text = skip_white_space(input_line);
+    if (contains(text, "random")) {
+        random_seed(static_cast<uint32_t>(std::time(nullptr)));
+    } else if (contains(text, "easy")) {
+        ponder_enabled = false;
+    } else if (contains(text, "hard")) {
+        ponder_enabled = true;
+    } else if (contains(text, "nopost")) {
+        set_thinking_hook(nullptr);
+    } else if (contains(text, "post")) {
+        set_thinking_hook(protocol_print);
+    } else if (text[0] == '?') {
+        return 1;
+    } else if (contains(text, "otim")) {
+    } else if (contains(text, "ping")) {
+        protocol_print("pong %s\n", argument(text, 5));
+    } else if (contains(text, "result")) {
+    } else if (contains(text, "time")) {
+    } else if (contains(text, "pause")) {
+        uint64_t t0 = now_us();
+        // A pause that meets the end of input ends; the command loop then ends the program.
+        while (read_line(input_line, sizeof input_line) && !contains(input_line, "resume")) {
+        }
+        g->think_start += now_us() - t0;
+    } else if (exact(text, "quit")) {
+        quit_program();
+    }
+    return 0;
+}
+
+int analyse_input_hook(game_t* g)
+{
+    if (!input_waiting())
+        return 0;
+    if (!read_line(input_line, sizeof input_line))
+        quit_program();  // the interface has gone: nothing more to analyse
+    analysis_done = false;
+    const char* text = skip_white_space(input_line);
+    if (contains(text, "undo")) {
+        take_back(g);
+        return 1;
+    }
+    if (contains(text, "new")) {
+        game_reset(g);
+        return 1;
+    }
+    if (contains(text, "exit")) {
+        g->analyse_mode = 0;
+        return 1;
+    }
+    if (contains(text, "setboard")) {
+        const char* blank = std::strchr(text, ' ');
+        if (blank)
+            fen_read(g, skip_white_space(blank));
+        g->ponder_move = 0;
+        return 1;
+    }
+    if (text[0] == '.')
+        return 0;
+    if (contains(text, "hint")) {
+        print_hint(g);
+        return 0;
+    }
+    if (contains(text, "bk"))
+        return 0;
+    if (exact(text, "quit"))
+        quit_program();
+    if (*text) {
+        game_reserve_history(g);
+        if (parse_user_move(g, text))
+            return 1;
+        protocol_print("Illegal move: %s\n", text);
+        return 0;
+    }
+    return 1;
+}
+
+int ponder_input_hook(game_t*) { return input_waiting() ? 1 : 0; }
+
+// ---------------------------------------------------------------------------
+// Engine turn
+
+void send_engine_move(const game_t* g)
+{
+    move_t m = g->move_history[g->ply - 1];
+    int n_lift = move_n_lift(m), n_put = move_n_put(m);
+    int from = move_origin(m), to = move_destination(m);
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (!move_from_holdings(m)) {
+        if ((n_lift == 0 && n_put == 1) || (n_lift == 2 && n_put == 2)) {
+            protocol_print("move %s\n", move_to_text(m, nullptr));
+            return;
+        }
+        char promo = is_promotion(m) ? lower(notation_letters[record_type(put_record(m, 0))]) : ' ';
+        protocol_print("move %s%s%c\n", square_name(from), square_name(to), promo);
+        return;
+    }
+    unsigned gated = last_put_record(m);
+    char letter = lower(notation_letters[record_type(gated)]);
+    if (n_lift == 2 && n_put == 3 && record_square(gated) != from) {
+        // Castling with the piece gated on the rook square: rook square onto king square.
+        int rook_square = from >= to ? to - 2 : to + 1;
+        int king_square = from >= to ? to + 2 : to - 2;
+        protocol_print("move %s%s%c\n", square_name(rook_square), square_name(king_square), letter);
+        return;
+    }
+    protocol_print("move %s%s%c\n", square_name(from), square_name(to), letter);
+}
+
+namespace {
+
+bool ponder_instead_of_reading(const game_t* g)
+{
+    return ponder_enabled && g && g->ponder_move && !input_waiting();
+}
+
+void claim_result(game_t* g)
+{
+    if (side_mated)
+        protocol_print("%s\n", g->board.side_to_move == white ? "0-1 {Black mates}" : "1-0 {White mates}");
+    else if (g->fifty_history[g->ply] >= 100)
+        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
+    else if (count_repetitions(g) <= 2)
+        protocol_print("1/2-1/2 {Stalemate}\n");
+    else
+        protocol_print("1/2-1/2 {Draw by repetition rule}\n");
+}
+
+void engine_think(game_t* g)
+{
+    if (nps_rate >= 0 && move_time_s == 0) {
+        protocol_print("telluser Warning: specifying NPS without fixed time per move is not implemented\n");
+        g->node_limit = static_cast<uint64_t>(nps_rate);
+    }
+    g->infinite_search = 0;
+    if (!game_reserve_history(g)) {
+        protocol_telluser("Out of memory for the game history\n");
+        return;
+    }
+    if (think(g, search_depth)) {
+        send_engine_move(g);
+        if (g->moves_to_go != 0 && --g->moves_to_go == 0)
+            g->moves_to_go = g->moves_per_control;
+    } else {
+        claim_result(g);
+    }
+}
+
+void engine_turn(bool play_step, bool always_play)
+{
+    if (play_step && game && (engine_active || always_play)) {
+        game->input_hook = think_input_hook;
+        if (game->board.side_to_move == engine_side) {
+            engine_think(game);
+        } else if (ponder_enabled && game->ponder_move) {
+            if (is_legal_move(game, game->ponder_move) && game_reserve_history(game))
+                ponder_driver(game);
+            else
+                game->ponder_move = 0;
+        }
+        engine_active = true;
+    }
+    if (game && game->analyse_mode) {
+        game->input_hook = analyse_input_hook;
+        analyse_driver(game);
+    }
+}
+
+void refresh_current_moves()
+{
+    current_moves.count = current_moves.next = 0;
+    if (game)
+        generate_moves(&current_moves, game, game->board.side_to_move);
+}
+
+void print_prompt()
+{
+    std::printf("#");
+    if (!game)
+        std::printf("[-]");
+    else
+        std::printf("[%s] %" PRIu64 "%c%s", game->variant_name ? game->variant_name : "", game->ply,
+                    game->board.side_to_move == white ? 'w' : 'b', game->board.in_check ? "+" : "");
+    std::printf(">");
+}
+
+void print_features()
+{
+    protocol_print("feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 "
+                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s %s\"\n",
+                   "?", "[? Feb  2 2013]", "(x86_64)");
+    protocol_print("feature variants=\"");
+    for (int i = 0; variant_names[i]; i++)
+        protocol_print("%s%s", i ? "," : "", variant_names[i]);
+    protocol_print("\"\n");
+    protocol_print("feature done=1\n");
+}
+
+void select_variant(const char* text)
+{
+    if (contains(text, "normal"))
+        game_factory = new_chess_game;
+    else if (contains(text, "fischerandom"))
+        ;
+    else if (contains(text, "berolina"))
+        game_factory = new_berolina_game;
+    else if (contains(text, "pocketknight"))
+        ;
+    else if (contains(text, "spartan"))
+        game_factory = new_spartan_game;
+    else if (contains(text, "seirawan"))
+        game_factory = new_seirawan_game;
+    if (replace_game() && game->setup_text && game->start_fen)
+        protocol_print("setup %s %s\n", game->setup_text, game->start_fen);
+}
+
+void show_targets(const char* text)
+{
+    if (!game)
+        return;
+    int square = -1;
+    for (int s = 0; s < 64 && square < 0; s++)
+        if (std::strstr(text, square_name(s)))
+            square = s;
+    if (square < 0)
+        return;
+    bitboard_t targets = 0, captures = 0;
+    for (int i = 0; i < current_moves.count; i++) {
+        move_t m = current_moves.moves[i];
+        if (move_n_lift(m) == 0 || move_n_put(m) == 0 || move_origin(m) != square)
+            continue;
+        int to = move_destination(m);
+        targets |= square_bit[to];
+        if (move_n_lift(m) == 2 && move_n_put(m) == (move_from_holdings(m) ? 2 : 1))
+            captures |= square_bit[to];
+    }
+    char board_text[4096];
+    int n = 0;
+    for (int rank = 7; rank >= 0; rank--) {
+        int run = 0;
+        for (int file = 0; file < 8; file++) {
+            int s = 8 * rank + file;
+            if (!(targets & square_bit[s])) {
+                run++;
+                continue;
+            }
+            if (run)
+                n += std::snprintf(board_text + n, sizeof board_text - n, "%d", run);
+            run = 0;
+            board_text[n++] = (captures & square_bit[s]) ? 'R' : 'Y';
+        }
+        if (run)
+            n += std::snprintf(board_text + n, sizeof board_text - n, "%d", run);
+        if (rank)
+            board_text[n++] = '/';
+    }
+    board_text[n] = 0;
+    protocol_print("highlight %s\n", board_text);
+}
+
+void set_clock_from_time(const char* text)
+{
+    int cs;
+    if (!game || std::sscanf(argument(text, 5), "%d", &cs) != 1)
+        return;
+    int64_t ms = static_cast<int64_t>(cs) * 10;
+    if (ms > 200)
+        ms -= 200;
+    else if (ms > 100)
+        ms -= 100;
+    if (ms > 2147483647)
+        ms = 2147483647;
+    if (ms < -2147483647)
+        ms = -2147483647;
+    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(ms);
+    set_clock_time(game);
+}
+
+void set_level(const char* text)
+{
+    if (!game)
+        return;
+    const char* args = argument(text, 6);
+    int moves = 0, minutes = 0, seconds = 0, inc = 0;
+    if (std::strchr(args, ':')) {
+        if (std::sscanf(args, "%d %d:%d %d", &moves, &minutes, &seconds, &inc) < 3)
+            return;
+    } else if (std::sscanf(args, "%d %d %d", &moves, &minutes, &inc) < 2) {
+        return;
+    }
+    game->moves_per_control = game->moves_to_go = 0;
+    game->increment[0] = game->increment[1] = 0;
+    int64_t base = (static_cast<int64_t>(minutes) * 60 + seconds) * 1000;
+    if (inc == 0 && base > 200)
+        base -= 200;
+    if (base > 2147483647)
+        base = 2147483647;
+    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(base);
+    int64_t inc_ms = static_cast<int64_t>(inc) * 1000;
+    game->increment[0] = game->increment[1] = static_cast<int32_t>(inc_ms > 2147483647 ? 2147483647 : inc_ms);
+    game->moves_per_control = game->moves_to_go = moves;
+    set_clock_time(game);
+}
+
+void print_moves()
+{
+    if (game) {
+        std::printf("%d moves\n", current_moves.count);
+        for (int i = 0; i < current_moves.count; i++)
+            std::printf("%s ", move_to_text(current_moves.moves[i], nullptr));
+    }
+    std::printf("\n");
+}
+
+void read_fen_file(const char* text)
+{
+    FILE* file = std::fopen(argument(text, 8), "r");
+    if (!file)
+        return;
+    char fen[4096];
+    bool got = std::fgets(fen, sizeof fen, file) != nullptr;
+    std::fclose(file);
+    if (!got)
+        return;
+    if (!game && !replace_game())
+        return;
+    fen_read(game, fen);
+    game->ponder_move = 0;
+}
+
+// Serves one command line. Returns which steps of the engine turn follow.
+enum pass_e { PASS_FULL, PASS_ANALYSIS_ONLY, PASS_PLAY_ALWAYS, PASS_END };
+
+pass_e dispatch(const char* text)
+{
+    if (exact(text, "xboard")) {
+        prompt_on = false;
+        protocol_print("\n");
+    } else if (contains(text, "protover")) {
+        print_features();
+    } else if (contains(text, "accepted") || contains(text, "rejected") || contains(text, "option")) {
+    } else if (contains(text, "variants")) {
+        for (int i = 0; variant_names[i]; i++)
+            std::printf("%s\n", variant_names[i]);
+    } else if (contains(text, "variant")) {
+        select_variant(text);
+        if (!game)
+            return PASS_END;
+    } else if (exact(text, "new")) {
+        if (!replace_game())
+            return PASS_END;
+        search_depth = 60;
+        nps_rate = -1;
+        engine_side = black;
+        return PASS_PLAY_ALWAYS;
+    } else if (prefix(text, "memory")) {
+        unsigned long megabytes;
+        if (std::sscanf(argument(text, 7), "%lu", &megabytes) == 1) {
+            uint64_t mb = static_cast<uint64_t>(megabytes) & 0xffffffffu;
+            hash_entries = mb * 1048576u / 24u;
+            if (game && !tt_set_size(game, hash_entries))
+                protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
+        }
+    } else if (contains(text, "analyze") || contains(text, "analyse")) {
+        if (!game)
+            return PASS_END;
+        set_thinking_hook(protocol_print);
+        game->out_thinking = protocol_print;
+        game->analyse_mode = 1;
+        analysis_done = false;
+        engine_active = false;
+        return PASS_ANALYSIS_ONLY;
+    } else if (contains(text, "force")) {
+        engine_active = false;
+        return PASS_ANALYSIS_ONLY;
+    } else if (contains(text, "undo")) {
+        if (game)
+            take_back(game);
+    } else if (contains(text, "remove")) {
+        if (game) {
+            take_back(game);
+            take_back(game);
+        }
+    } else if (contains(text, "setboard")) {
+        const char* blank = std::strchr(text, ' ');
+        if (!game && !replace_game())
+            return PASS_END;
+        if (blank)
+            fen_read(game, skip_white_space(blank));
+        game->ponder_move = 0;
+    } else if (contains(text, "eval")) {
+        if (!game)
+            return PASS_END;
+        std::printf("%d\n", evaluate(game, game->board.side_to_move));
+    } else if (contains(text, "readfen") || contains(text, "readepd")) {
+        read_fen_file(text);
+    } else if (contains(text, "sd ")) {
+        int depth;
+        if (std::sscanf(text, "sd %d", &depth) == 1)
+            search_depth = depth;
+    } else if (contains(text, "go")) {
+        if (!game)
+            return PASS_END;
+        engine_active = true;
+        engine_side = game->board.side_to_move;
+        if (game->moves_per_control != 0) {
+            int64_t m = static_cast<int64_t>(game->ply / 2);
+            if (engine_side == white)
+                m += static_cast<int64_t>(game->ply % 2);
+            game->moves_to_go = game->moves_per_control - static_cast<int32_t>(m % game->moves_per_control);
+        }
+    } else if (contains(text, "st ")) {
+        int seconds;
+        if (std::sscanf(argument(text, 3), "%d", &seconds) == 1) {
+            move_time_s = seconds;
+            if (game) {
+                int64_t ms = static_cast<int64_t>(seconds) * 1000;
+                set_fixed_time(game, static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms));
+                if (nps_rate >= 1)
+                    game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(seconds);
+            }
+        }
+    } else if (contains(text, "computer")) {
+    } else if (prefix(text, "prompt on")) {
+        prompt_on = true;
+    } else if (prefix(text, "prompt off")) {
+        prompt_on = false;
+    } else if (contains(text, "lift")) {
+        show_targets(argument(text, 5));
+    } else if (contains(text, "put")) {
+    } else if (contains(text, "random")) {
+        random_seed(static_cast<uint32_t>(std::time(nullptr)));
+    } else if (contains(text, "easy") || contains(text, "ponder off")) {
+        ponder_enabled = false;
+    } else if (contains(text, "hard") || contains(text, "ponder on")) {
+        ponder_enabled = true;
+    } else if (contains(text, "nopost")) {
+        set_thinking_hook(nullptr);
+    } else if (contains(text, "post")) {
+        set_thinking_hook(protocol_print);
+    } else if (text[0] == '?') {
+    } else if (contains(text, "hint")) {
+        if (!game)
+            return PASS_END;
+        print_hint(game);
+    } else if (contains(text, "otim")) {
+    } else if (contains(text, "ping")) {
+        protocol_print("pong %s\n", argument(text, 5));
+    } else if (contains(text, "result")) {
+    } else if (contains(text, "time")) {
+        set_clock_from_time(text);
+    } else if (contains(text, "nps")) {
+        int rate;
+        if (std::sscanf(argument(text, 4), "%d", &rate) == 1) {
+            nps_rate = rate;
+            if (game) {
+                game->node_limit = 0;
+                if (move_time_s >= 1 && rate >= 1)
+                    game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_s);
+            }
+        }
+    } else if (contains(text, "maxnodes")) {
+        unsigned count = 0;
+        if (std::sscanf(argument(text, 9), "%u", &count) != 1)
+            count = 0;
+        if (game)
+            game->node_limit = count;
+    } else if (contains(text, "level")) {
+        set_level(text);
+    } else if (exact(text, "quit")) {
+        quit_program();
+    } else if (exact(text, "board")) {
+        if (game)
+            board_print(&game->board);
+    } else if (exact(text, "moves")) {
+        print_moves();
+    } else if (game) {
+        game_reserve_history(game);
+        if (!parse_user_move(game, text) && *text)
+            protocol_print("Illegal move: %s\n", text);
+    } else {
+        protocol_print("Illegal move: %s\n", text);
+    }
+    return PASS_FULL;
+}
+
+int main_loop()
+{
+    for (;;) {
+        if (prompt_on)
+            print_prompt();
+        if (ponder_instead_of_reading(game)) {
+            line[0] = 0;
+        } else if (!std::fgets(line, sizeof line, stdin)) {
+            game_free(game);
+            game = nullptr;
+            return 0;
+        }
+        trim_line_end(line);
+        pass_e pass = dispatch(skip_white_space(line));
+        if (pass != PASS_END)
+            engine_turn(pass != PASS_ANALYSIS_ONLY, pass == PASS_PLAY_ALWAYS);
+        refresh_current_moves();
+    }
+}
 
 game_factory_t factory_by_name(const char* name)
 {
@@ -198,7 +867,7 @@ game_factory_t factory_by_name(const char* name)
     return nullptr;
 }
 
-// build/tarnwick perft DEPTH [--variant V] [--fen FEN] [--moves "M1 M2"] [--divide]
+// tarnwick perft DEPTH [--variant V] [--fen FEN] [--moves "M1 M2"] [--divide]
 int perft_command(int argc, char** argv)
 {
     int depth = argc > 2 ? std::atoi(argv[2]) : 1;
@@ -224,65 +893,61 @@ int perft_command(int argc, char** argv)
             return 2;
         }
     }
-    game_t* game = factory();
-    if (!game || (tt_set_size(game, 1), !game_reset(game))) {
+    game_t* g = factory();
+    if (!g || (tt_set_size(g, 1), !game_reset(g))) {
         std::fprintf(stderr, "could not create a game\n");
-        game_free(game);
+        game_free(g);
         return 2;
     }
     if (fen)
-        fen_read(game, fen);
-    if (moves) {
+        fen_read(g, fen);
+    for (const char* p = moves ? moves : ""; *p;) {
+        while (*p == ' ')
+            p++;
+        size_t n = 0;
+        while (p[n] && p[n] != ' ')
+            n++;
+        if (!n)
+            break;
         char word[256];
-        const char* p = moves;
-        while (*p) {
-            while (*p == ' ')
-                p++;
-            size_t n = 0;
-            while (p[n] && p[n] != ' ')
-                n++;
-            if (!n)
-                break;
-            if (n >= sizeof word) {
-                std::fprintf(stderr, "Illegal move: %.*s\n", static_cast<int>(n), p);
-                game_free(game);
-                return 2;
-            }
+        bool ok = n < sizeof word;
+        if (ok) {
             std::memcpy(word, p, n);
             word[n] = 0;
-            p += n;
-            game_reserve_history(game);
-            if (!parse_user_move(game, word)) {
-                std::fprintf(stderr, "Illegal move: %s\n", word);
-                game_free(game);
-                return 2;
-            }
+            game_reserve_history(g);
+            ok = parse_user_move(g, word);
         }
+        if (!ok) {
+            std::fprintf(stderr, "Illegal move: %.*s\n", static_cast<int>(n), p);
+            game_free(g);
+            return 2;
+        }
+        p += n;
     }
-    game_reserve_history(game);
+    game_reserve_history(g);
     uint64_t t0 = now_us(), nodes = 0;
     if (divide && depth >= 1) {
         movelist_t list;
-        generate_moves(&list, game, game->board.side_to_move);
-        bool trusted = game->board.in_check;
+        generate_moves(&list, g, g->board.side_to_move);
+        bool trusted = g->board.in_check;
         for (int i = 0; i < list.count; i++) {
             move_t m = list.moves[i];
-            make_move(game, m);
-            if (trusted || move_was_legal(game, m)) {
-                uint64_t n = perft(game, depth - 1);
+            make_move(g, m);
+            if (trusted || move_was_legal(g, m)) {
+                uint64_t n = perft(g, depth - 1);
                 char buf[16];
                 std::printf("%s: %" PRIu64 "\n", move_to_coordinates(m, buf), n);
                 nodes += n;
             }
-            unmake_move(game);
+            unmake_move(g);
         }
     } else {
-        nodes = perft(game, depth);
+        nodes = perft(g, depth);
     }
     uint64_t ms = (now_us() - t0) / 1000;
     std::printf("Nodes searched: %" PRIu64 "\n", nodes);
     std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? nodes * 1000 / ms : nodes * 1000);
-    game_free(game);
+    game_free(g);
     return 0;
 }
 
@@ -290,11 +955,31 @@ int perft_command(int argc, char** argv)
 
 int xboard_main(int argc, char** argv)
 {
+    // Start-up: settings, output buffer, process-wide tables, output hooks, streams.
+    search_depth = 60;
+    nps_rate = -1;
+    move_time_s = 0;
+    output_buffer = static_cast<char*>(std::malloc(65536));
     attack_init(pawn_orthodox, pawn_hoplite);
     init_square_names(8, 8);
     eval_init();
     zobrist_init();
+    set_default_output();
+    set_print_hook(nullptr);
+    set_thinking_hook(protocol_print);
+    set_printf_hook(protocol_telluser);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))
         return perft_command(argc, argv);
-    return 0;
+    if (argc >= 2 && !std::strcmp(argv[1], "bench"))
+        return bench_command(argc >= 3 ? std::atoi(argv[2]) : 6);
+
+    game = nullptr;
+    current_moves.count = 0;
+    hash_entries = 1048576;
+    engine_side = black;
+    engine_active = true;
+    return main_loop();
 }

@@ -1,0 +1,424 @@
+#include "play.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "genrand.h"
+#include "keypressed.h"
+#include "movegen.h"
+#include "search.h"
+#include "timer.h"
+#include "variants.h"
+#include "xboard.h"
+
+bool side_mated;
+bool analysis_done;
+
+void print_pv_line(game_t* game)
+{
+    if (!game->out_print)
+        return;
+    const int side = game->board.side_to_move;
+    const uint64_t ply = game->ply;
+    const uint64_t f = static_cast<uint64_t>(side) ^ (ply & 1);
+    if (side == black)
+        game->out_print("   %d. ... ", static_cast<int>((ply + f) / 2 + 1));
+    for (int k = 0; k < game->pv_len[0] && k < MAX_PLY; k++) {
+        uint64_t q = ply + static_cast<uint64_t>(k);
+        bool white_move = (side == white) ? (k % 2 == 0) : (k % 2 == 1);
+        if (white_move)
+            game->out_print("%d. ", static_cast<int>((q + f) / 2 + 1));
+        char buf[256];
+        game->out_print("%-5s ", move_to_san(game->pv[k][0], buf));
+    }
+}
+
+namespace {
+
+struct root_t {
+    movelist_t list;
+    int32_t sort_key[MAX_MOVES];
+    int32_t move_score[MAX_MOVES];
+    int32_t effort[MAX_MOVES];
+    bool gives_check[MAX_MOVES];
+    int order[MAX_MOVES];
+};
+
+// Sorts order[0..n) by key, highest first (insertion sort: the lists are short).
+void sort_order(int* order, int n, const int32_t* key)
+{
+    for (int i = 1; i < n; i++) {
+        int x = order[i], j = i;
+        while (j > 0 && key[order[j - 1]] < key[x]) {
+            order[j] = order[j - 1];
+            j--;
+        }
+        order[j] = x;
+    }
+}
+
+double seconds_since(uint64_t t0) { return static_cast<double>(now_us() - t0) / 1e6; }
+
+void print_line_tail(game_t* game)
+{
+    if (!game->out_print)
+        return;
+    print_pv_line(game);
+    if (game->pv_from_table[0])
+        game->out_print("<H>");
+    game->out_print("\n");
+}
+
+void print_change_line(game_t* game, const char* mark, int reported, uint64_t t0, int old_score, int v,
+                       int old_len, int old_qdepth)
+{
+    if (!game->out_print)
+        return;
+    game->out_print("<%2d>   %s   % 7.2f %8d  %+7.2f -> %+7.2f %2d /%2d ", reported, mark, seconds_since(t0),
+                    static_cast<int>(nodes_visited), old_score / 100.0, v / 100.0, old_len, old_qdepth);
+    print_line_tail(game);
+}
+
+// The root line becomes m followed by the line the search of m returned.
+void take_root_line(game_t* game, move_t m)
+{
+    game->pv[0][0] = m;
+    for (int n = 1; n < game->pv_len[1] && n < MAX_PLY; n++)
+        game->pv[n][0] = game->pv[n][1];
+    game->pv_len[0] = game->pv_len[1] > 1 ? game->pv_len[1] : 1;
+    game->pv_qdepth[0] = game->pv_qdepth[1];
+    game->pv_from_table[0] = game->pv_from_table[1];
+}
+
+}  // namespace
+
+bool think(game_t* game, int depth_limit)
+{
+    board_t* b = &game->board;
+    const int side = b->side_to_move;
+
+    // Start of a think.
+    game->extra_time = 0;
+    game->ponder_move = 0;
+    game->clock_side = side;
+    game->think_start_ply = static_cast<int32_t>(game->ply);
+    search_aborted = false;
+    nodes_visited = moves_searched = 0;
+    tt_hits = branches_pruned = 0;
+    side_mated = analysis_done = false;
+
+    if (game->fifty_history[game->ply] > 99)
+        return false;
+    if (count_repetitions(game) > 2)
+        return false;
+
+    uint64_t t0 = now_us();
+    start_move_clock(game);
+    tt_new_search(game->tt);
+    std::memset(game->pv, 0, sizeof game->pv);
+    std::memset(game->pv_len, 0, sizeof game->pv_len);
+    std::memset(game->pv_qdepth, 0, sizeof game->pv_qdepth);
+    std::memset(game->pv_from_table, 0, sizeof game->pv_from_table);
+    game->pv_len[0] = 0;
+    static root_t root;  // one think at a time; kept off the stack
+    movelist_t& list = root.list;
+    generate_moves(&list, game, side);
+    if (depth_limit > 60)
+        depth_limit = 60;
+    const tt_entry_t* root_entry = tt_probe(game->tt, b->hash_key);
+    move_t root_entry_move = root_entry ? root_entry->move : 0;
+    int root_entry_score = root_entry ? root_entry->score : 0;
+    uint64_t t1 = now_us();
+
+    // Root move examination.
+    int legal = list.count;
+    for (int i = 0; i < list.count; i++) {
+        move_t m = list.moves[i];
+        root.order[i] = i;
+        bool is_legal = move_is_legal(b, m);
+        make_move(game, m);
+        root.gives_check[i] = side_in_check(game, 1 - side);
+        int s0 = 0;
+        if (is_legal)
+            s0 = -alpha_beta(game, -MATE, MATE, 0, 0);
+        root.move_score[i] = root.sort_key[i] = s0;
+        root.effort[i] = 0;
+        unmake_move(game);
+        if (!is_legal) {
+            root.sort_key[i] = root.effort[i] = -16600;
+            legal--;
+        } else if (root_entry && m == root_entry_move) {
+            root.move_score[i] = root_entry_score;
+            root.sort_key[i] = root_entry_score + 16000;
+        } else if (is_castling(m)) {
+            root.sort_key[i] = s0 + 1000;
+        } else if (game->ply <= 9) {
+            root.sort_key[i] = s0 + static_cast<int32_t>(random_next() & 511);
+        }
+    }
+    game->check_history[game->ply] = side_in_check(game, side);
+    if (legal == 0) {
+        side_mated = game->check_history[game->ply] != 0;
+        return false;
+    }
+    sort_order(root.order, list.count, root.sort_key);
+    int best = root.order[0];
+    char text[256];
+    if (legal == 1) {
+        if (game->out_thinking)
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " %s\n", 1, root.move_score[best],
+                               (now_us() - t0) / 10000, moves_searched, move_to_text(list.moves[best], text));
+        analysis_done = true;
+        depth_limit = 0;
+    }
+    const bool root_in_check = side_in_check(game, side);
+
+    // Iterations.
+    uint64_t t_last = t1;
+    bool iterated = false;
+    int best_score = root.move_score[best];
+    int mate_plies = 0;
+    for (int d = 1, reported = 2; depth_limit > 1; d++, reported++) {
+        iterated = true;
+        game->pv_len[1] = 1;
+        game->pv[0][0] = list.moves[best];
+        game->pv_len[0] = 1;
+        game->pv_qdepth[0] = game->pv_qdepth[1];
+        game->pv_from_table[0] = game->pv_from_table[1];
+        int alpha = d == 1 ? -MATE : best_score - 50;
+        int beta = d == 1 ? MATE : best_score + 50;
+
+        for (int j = 0; j < legal; j++) {
+            const int k = root.order[j];
+            const move_t m = list.moves[k];
+            const uint64_t snapshot = moves_searched;
+            int reduction = 0;
+            if (!is_promotion(m) && !is_capture(m) && !root_in_check && !root.gives_check[k])
+                reduction = (j > 2 && d > 2) + (j > 10 && d > 6);
+            make_move(game, m);
+            int fail_low_step = 50, fail_high_step = 50, v;
+            for (;;) {
+                v = -alpha_beta(game, -beta, -alpha, d - reduction, 0);
+                if (search_aborted)
+                    break;
+                if (v <= alpha && j == 0) {
+                    if (v > MATE_RANGE)
+                        alpha = v - 2;
+                    else
+                        alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
+                    fail_low_step = 16000;
+                    game->extra_time = elapsed_ms(game) / 2 + game->increment[b->side_to_move];
+                    reduction = 0;
+                } else if (v >= beta && beta <= MATE - 1) {
+                    if (v > MATE_RANGE)
+                        beta = v + d < MATE ? v + d : MATE;
+                    else
+                        beta = v + fail_high_step < MATE ? v + fail_high_step : MATE;
+                    fail_high_step = 16000;
+                    reduction = 0;
+                } else {
+                    break;
+                }
+            }
+            unmake_move(game);
+            if (search_aborted)
+                break;
+            root.sort_key[k] = root.move_score[k] = v;
+            root.effort[k] = static_cast<int32_t>(moves_searched - snapshot);
+
+            bool new_best = false;
+            if (j == 0 && v < best_score - 50 && d != 1) {
+                print_change_line(game, "---", reported, t0, best_score, v, game->pv_len[0], game->pv_qdepth[0]);
+                new_best = true;
+            } else if (j == 0 || v > best_score) {
+                new_best = true;
+            }
+            if (new_best) {
+                int old_len = game->pv_len[0], old_qdepth = game->pv_qdepth[0];
+                take_root_line(game, m);
+                if (v > best_score + 50 && d != 1)
+                    print_change_line(game, "!!!", reported, t0, best_score, v, old_len, old_qdepth);
+                else if (j > 0 && d != 1)
+                    print_change_line(game, "   ", reported, t0, best_score, v, old_len, old_qdepth);
+                best_score = v;
+                best = k;
+            }
+            alpha = best_score;
+            beta = best_score + 1;
+        }
+        t_last = now_us();
+
+        // Iteration summary and thinking line.
+        if (game->out_print) {
+            double ebr = nodes_visited ? static_cast<double>(moves_searched) / static_cast<double>(nodes_visited) : 0.0;
+            game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, best_score / 100.0,
+                            seconds_since(t0), static_cast<int>(nodes_visited), ebr, game->pv_len[0],
+                            game->pv_qdepth[0]);
+            print_line_tail(game);
+        }
+        if (game->out_thinking) {
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, best_score, (now_us() - t0) / 10000,
+                               moves_searched);
+            for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
+                game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
+            game->out_thinking("\n");
+        }
+
+        // Re-order by effort, the best move first.
+        root.effort[best] = static_cast<int32_t>(moves_searched + 1 > 2147483647u ? 2147483647u : moves_searched + 1);
+        sort_order(root.order, legal, root.effort);
+
+        if (best_score > MATE_KILLER_THRESHOLD || best_score < -MATE_KILLER_THRESHOLD) {
+            int m = MATE - (best_score < 0 ? -best_score : best_score);
+            if (mate_plies == 0 || m < mate_plies)
+                mate_plies = m;
+            if (game->out_print)
+                game->out_print("Mate in %d (%d ply)\n", m / 2 + 1, m);
+            analysis_done = true;
+            if (mate_plies <= d || game->pv_len[0] == mate_plies)
+                break;
+        }
+        if (search_aborted)
+            break;
+        if (game->input_hook && (game->input_hook(game) & 0xff))
+            break;
+        t0 = game->think_start;
+        if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
+            break;
+        if (d + 1 >= depth_limit)
+            break;
+    }
+
+    // End of a think.
+    if (game->out_print) {
+        uint64_t us = (iterated ? t_last : t1) - t0;
+        uint64_t probes = nodes_visited + static_cast<uint64_t>(tt_hits > 0 ? tt_hits : 0);
+        double hit_rate = probes ? 100.0 * tt_hits / static_cast<double>(probes) : 0.0;
+        double nps = us ? static_cast<double>(probes) * 1e6 / static_cast<double>(us) : 0.0;
+        game->out_print(" --> %s %.2f\n", move_to_text(list.moves[best], text), root.move_score[best] / 100.0);
+        game->out_print("     ");
+        game->out_print("\n");
+        game->out_print("%" PRIu64 " nodes visited (%d [%.2f%%] in transposition table), %g nodes/s\n"
+                        "%d branches pruned\n%" PRIu64 " moves searched\n",
+                        nodes_visited, tt_hits, hit_rate, nps, branches_pruned, moves_searched);
+    }
+    if (!game->analyse_mode)
+        make_move(game, list.moves[best]);
+    if (game->infinite_search)
+        return true;
+    if (game->pv_len[0] > 1)
+        game->ponder_move = game->pv[1][0];
+    return true;
+}
+
+bool ponder_driver(game_t* game)
+{
+    move_t expected = game->ponder_move;
+    uint64_t node_limit = game->node_limit;
+    game->node_limit = 0;
+    game->infinite_search = 1;
+    make_move(game, expected);
+    game_hook_t input_hook = game->input_hook, time_up_check = game->time_up_check;
+    game->input_hook = ponder_input_hook;
+    set_infinite_time(game);
+    bool played = think(game, 60);
+    if (played)
+        unmake_move(game);
+    unmake_move(game);
+    game->input_hook = input_hook;
+    game->time_up_check = time_up_check;
+    game->infinite_search = 0;
+    game->ponder_move = expected;
+    game->node_limit = node_limit;
+    if (!input_waiting())
+        game->ponder_move = 0;
+    return true;
+}
+
+bool analyse_driver(game_t* game)
+{
+    uint64_t node_limit = game->node_limit;
+    game->infinite_search = 1;
+    game->node_limit = 0;
+    game_hook_t input_hook = game->input_hook, time_up_check = game->time_up_check;
+    set_infinite_time(game);
+    for (;;) {
+        if (!game->analyse_mode) {
+            game->input_hook = input_hook;
+            game->time_up_check = time_up_check;
+            game->infinite_search = 0;
+            game->ponder_move = 0;
+            game->node_limit = node_limit;
+            return true;
+        }
+        if (!analysis_done) {
+            game_reserve_history(game);
+            think(game, 60);
+        } else {
+            // Nothing left to search: sleep until a line arrives instead of spinning.
+            input_wait(100);
+        }
+        if (game->input_hook)
+            game->input_hook(game);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bench
+
+namespace {
+
+struct bench_position_t {
+    game_factory_t factory;
+    const char* fen;  // null: the variant's start position
+};
+
+const bench_position_t bench_positions[] = {
+    {new_chess_game, nullptr},
+    {new_chess_game, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 1 16"},
+    {new_chess_game, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 4 10"},
+    {new_chess_game, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"},
+    {new_spartan_game, nullptr},
+    {new_spartan_game, "lg1cckwl/hkhh3h/h5h1/2h1h3/2PPP3/NQ3P2/PP4PP/R1B1KBNR b KQ - 1 6"},
+    {new_spartan_game, "1gk1ckw1/4P1h1/3c4/1l3B2/3P1R2/1P1h2Q1/PB4KP/4R3 b - - 0 37"},
+    {new_seirawan_game, nullptr},
+    {new_seirawan_game, "r1bqk1nr/1pp1b3/p2p4/3pn2p/3QpBpP/2N5/PPP2PP1/R3KB1R[EHeh] w KQFkqcdg - 0 15"},
+    {new_seirawan_game, "r1bqke1r/ppp3pp/2nNpn2/3p1p2/3P4/3BPN2/PPP2PPP/R1BQERK1[Hh] b ACDkqcd - 0 8"},
+    {new_berolina_game, nullptr},
+    {new_berolina_game, "r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4"},
+};
+
+}  // namespace
+
+int bench_command(int depth)
+{
+    uint64_t total = 0, t0 = now_us();
+    int index = 0;
+    for (const bench_position_t& p : bench_positions) {
+        game_t* game = p.factory();
+        if (!game || (tt_set_size(game, 1u << 18), !game_reset(game))) {
+            std::fprintf(stderr, "could not create a game\n");
+            game_free(game);
+            return 1;
+        }
+        if (p.fen)
+            fen_read(game, p.fen);
+        game_reserve_history(game);
+        game->out_print = game->out_thinking = nullptr;
+        game->time_up_check = nullptr;
+        game->input_hook = nullptr;
+        random_seed(20261222);
+        bool played = think(game, depth);
+        char buf[16];
+        const char* best = played ? move_to_coordinates(game->move_history[game->ply - 1], buf) : "(none)";
+        std::printf("position %2d  %-16s nodes %10" PRIu64 "  best %s\n", ++index, game->variant_name, nodes_visited,
+                    best);
+        total += nodes_visited;
+        game_free(game);
+    }
+    uint64_t ms = (now_us() - t0) / 1000;
+    std::printf("Nodes searched: %" PRIu64 "\n", total);
+    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? total * 1000 / ms : 0);
+    return 0;
+}

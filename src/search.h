@@ -1,0 +1,52 @@
+// The alpha-beta search, the quiescence search, move ordering and the search state they share.
+#pragma once
+
+#include <cstdint>
+
+#include "game.h"
+#include "move.h"
+#include "movegen.h"
+
+inline constexpr int MATE = 16000;
+inline constexpr int MATE_RANGE = 15000;
+inline constexpr int BEST_NONE = -32000;
+inline constexpr int MATE_KILLER_THRESHOLD = 14999;
+
+inline constexpr bool is_mate_score(int s) { return s > MATE_RANGE || s < -MATE_RANGE; }
+
+// Process-wide counters of the current think.
+extern uint64_t nodes_visited;
+extern uint64_t moves_searched;
+extern int32_t tt_hits;
+extern int32_t branches_pruned;
+extern bool search_aborted;
+
+// True when the search must stop (node limit reached, or the time check says so).
+bool search_should_stop(game_t* game);
+
+// Starts row `row` of the principal-variation table as an empty line.
+void open_row(game_t* game, int row, int qplies);
+
+// Row `row` becomes m followed by the line of row + 1.
+void take_child_line(game_t* game, int row, move_t m);
+
+// Ordering scores of every move of the list.
+void score_moves(game_t* game, movelist_t* list, move_t hash_move, int ply);
+
+// Takes the best-scored move not yet taken (ties in list order); 0 when none is left.
+move_t pick_next_move(movelist_t* list);
+
+void update_history(game_t* game, move_t m, int delta);
+void store_killers(game_t* game, move_t m, int ply, int score);
+
+int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply);
+int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply);
+
+// Fifty-move rule (102 plies), bare kings, a single minor piece, third occurrence.
+bool is_draw(game_t* game);
+
+// How many earlier positions of the history equal the current one.
+int count_repetitions(const game_t* game);
+
+// Passes the move to the opponent; taken back with unmake_move.
+void make_null_move(game_t* game);
