@@ -210,6 +210,7 @@ int nps_rate = -1;
 int move_time_s = 0;
 uint64_t hash_entries = 1048576;
 char line[65536];
+int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
 
 const char* const variant_names[] = {"normal", "spartan", "seirawan", nullptr};
 
@@ -487,7 +488,8 @@ void engine_think(game_t* g)
         protocol_telluser("Out of memory for the game history\n");
         return;
     }
-    if (think(g, search_depth)) {
+    int depth = depth_cap > 0 && (search_depth > depth_cap || search_depth < 1) ? depth_cap : search_depth;
+    if (think(g, depth)) {
         send_engine_move(g);
         if (g->moves_to_go != 0 && --g->moves_to_go == 0)
             g->moves_to_go = g->moves_per_control;
@@ -846,11 +848,7 @@ int main_loop()
             game = nullptr;
             return 0;
         }
-        trim_line_end(line);
-        pass_e pass = dispatch(skip_white_space(line));
-        if (pass != PASS_END)
-            engine_turn(pass != PASS_ANALYSIS_ONLY, pass == PASS_PLAY_ALWAYS);
-        refresh_current_moves();
+        protocol_serve_line(line);
     }
 }
 
@@ -953,13 +951,23 @@ int perft_command(int argc, char** argv)
 
 }  // namespace
 
-int xboard_main(int argc, char** argv)
+void protocol_serve_line(char* text)
 {
-    // Start-up: settings, output buffer, process-wide tables, output hooks, streams.
+    trim_line_end(text);
+    pass_e pass = dispatch(skip_white_space(text));
+    if (pass != PASS_END)
+        engine_turn(pass != PASS_ANALYSIS_ONLY, pass == PASS_PLAY_ALWAYS);
+    refresh_current_moves();
+}
+
+void protocol_start()
+{
+    // Settings, output buffer, process-wide tables, output hooks, streams.
     search_depth = 60;
     nps_rate = -1;
     move_time_s = 0;
-    output_buffer = static_cast<char*>(std::malloc(65536));
+    if (!output_buffer)
+        output_buffer = static_cast<char*>(std::malloc(65536));
     attack_init(pawn_orthodox, pawn_hoplite);
     init_square_names(8, 8);
     eval_init();
@@ -970,16 +978,32 @@ int xboard_main(int argc, char** argv)
     set_printf_hook(protocol_telluser);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+    game = nullptr;
+    current_moves.count = 0;
+    hash_entries = 1048576;
+    engine_side = black;
+    engine_active = true;
+    game_factory = new_chess_game;
+    prompt_on = true;
+    ponder_enabled = false;
+}
+
+void protocol_end()
+{
+    game_free(game);
+    game = nullptr;
+}
+
+void protocol_set_depth_cap(int depth) { depth_cap = depth; }
+
+int xboard_main(int argc, char** argv)
+{
+    protocol_start();
 
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))
         return perft_command(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "bench"))
         return bench_command(argc >= 3 ? std::atoi(argv[2]) : 6);
 
-    game = nullptr;
-    current_moves.count = 0;
-    hash_entries = 1048576;
-    engine_side = black;
-    engine_active = true;
     return main_loop();
 }

@@ -27,4 +27,13 @@ int ponder_input_hook(game_t* game);
 // Prints the move the thinking driver has just played.
 void send_engine_move(const game_t* game);
 
+// Start-up of the protocol driver: tables, output hooks, unbuffered streams, no game.
+void protocol_start();
+// Serves one input line as the command loop does (dispatch, engine turn, move list refresh).
+void protocol_serve_line(char* text);
+// Destroys the current game.
+void protocol_end();
+// Caps the depth limit of every think (for test harnesses); 0 removes the cap.
+void protocol_set_depth_cap(int depth);
+
 int xboard_main(int argc, char** argv);
