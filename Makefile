@@ -1,7 +1,7 @@
 # Thin wrapper over CMake: `make run` and `make test` are all a fresh clone needs.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-sanitize sanitize perft-full bench-perft bench clean
+.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature clean
 
 all: build
 
@@ -24,5 +24,17 @@ test-sanitize: sanitize
 
 test: test-release test-sanitize
 
+# Each fuzz target runs for FUZZ_SECONDS on the committed seed corpus; a finding fails.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fen_fuzz protocol_fuzz
+	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus/fen build-fuzz/corpus/protocol
+	./build-fuzz/fen_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus/fen fuzz/corpus/fen
+	./build-fuzz/protocol_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -timeout=30 build-fuzz/corpus/protocol fuzz/corpus/protocol
+
+bench-signature: build
+	./scripts/bench-signature.sh
+
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-fuzz
