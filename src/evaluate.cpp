@@ -39,8 +39,7 @@ bitboard_t square_block(int s, int radius)
     bitboard_t block = 0;
     for (int t = 0; t < 64; t++) {
         int df = (t & 7) - (s & 7), dr = (t >> 3) - (s >> 3);
-        if (df >= -radius && df <= radius && dr >= -radius && dr <= radius)
-            block |= square_bit[t];
+        if (df >= -radius && df <= radius && dr >= -radius && dr <= radius) block |= square_bit[t];
     }
     return block;
 }
@@ -74,8 +73,7 @@ template <int T>
 inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
 {
     bitboard_t set = b->piece_bb[T] & b->colour_bb[c];
-    if (!set)
-        return;
+    if (!set) return;
     const bitboard_t occ = b->occupied;
     bitboard_t attacked = 0;
     int n = 0, squares = 0, bonus = 0;
@@ -137,11 +135,9 @@ int danger(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PI
 // King term of a type-5 king of colour side on k, which may still castle to the g- or
 // c-file: the danger where it stands, averaged with the better of that and the castled
 // squares, scaled by the square of the enemy's phase weight. An absent king scores 0.
-int castling_king_term(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES],
-                       int enemy_phase)
+int castling_king_term(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES], int enemy_phase)
 {
-    if (k >= NO_SQUARE)
-        return 0;
+    if (k >= NO_SQUARE) return 0;
     const int back = side == white ? 0 : 56;
     const bitboard_t king_home = square_bit[back + 4];
     const bitboard_t short_pair = king_home | square_bit[back + 7];
@@ -151,12 +147,10 @@ int castling_king_term(const board_t* b, int k, int side, const bitboard_t attac
 
     int cur = static_cast<int>(1.1 * danger(b, k, side, attack_sets));
     int alt = -16000;
-    if (can_short)
-        alt = danger(b, back + 6, side, attack_sets);
+    if (can_short) alt = danger(b, back + 6, side, attack_sets);
     if (can_long) {
         alt = max_int(alt, danger(b, back + 2, side, attack_sets));
-        if (can_short)
-            alt = static_cast<int>(1.1 * alt);
+        if (can_short) alt = static_cast<int>(1.1 * alt);
     }
     int best = max_int(cur, alt);
     return static_cast<int>(static_cast<int64_t>((cur + best) / 2) * enemy_phase * enemy_phase / 9216);
@@ -175,16 +169,12 @@ int hoplite_structure(const board_t* b)
         if (!(white_pawns & race)) {
             int q = 7 - (s >> 3);
             int bonus = q >= 4 ? 50 * q - 150 : 0;
-            if (hoplite_attackers[s] & hoplites)
-                bonus += 25;
-            if (b->colour_bb[white] & race)
-                bonus /= 4;
-            if (b->colour_bb[black] & race)
-                bonus /= 2;
+            if (hoplite_attackers[s] & hoplites) bonus += 25;
+            if (b->colour_bb[white] & race) bonus /= 4;
+            if (b->colour_bb[black] & race) bonus /= 2;
             sum += bonus;
         }
-        if ((sideways_step[s] | hoplite_attacks[s]) & hoplites)
-            sum += 1;
+        if ((sideways_step[s] | hoplite_attacks[s]) & hoplites) sum += 1;
     }
     return sum;
 }
@@ -207,10 +197,8 @@ void eval_init()
         }
         bitboard_t a = attack_fn[t](E4, square_bit[E4]);
         int outer = popcount(a & outer_block), inner = popcount(a & inner_block);
-        if (inner == outer || t == BISHOP || t == LIEUTENANT)
-            inner = 0;
-        if (t == LIEUTENANT || t == CAPTAIN)
-            inner += 4;
+        if (inner == outer || t == BISHOP || t == LIEUTENANT) inner = 0;
+        if (t == LIEUTENANT || t == CAPTAIN) inner += 4;
         piece_weight[t] = outer + inner;
     }
 
@@ -228,8 +216,7 @@ void eval_init()
     // move diagonally are rewarded for advancing instead of for the centre.
     const bool diagonal_black_pawns = black_pawn_kind == pawn_berolina || black_pawn_kind == pawn_hoplite;
     for (int t = 0; t < PIECE_TYPES; t++)
-        for (int s = 0; s < 64; s++)
-            piece_square[t][s] = 0;
+        for (int s = 0; s < 64; s++) piece_square[t][s] = 0;
     for (int s = 0; s < 64; s++) {
         int r = s >> 3;
         for (int t : {PAWN, KNIGHT, BISHOP, QUEEN, LIEUTENANT, CAPTAIN, GENERAL, WARLORD})
@@ -247,8 +234,7 @@ void eval_init()
 
 int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])
 {
-    if (k < 0 || k >= NO_SQUARE)
-        return 0;
+    if (k < 0 || k >= NO_SQUARE) return 0;
     return static_cast<int16_t>(danger(&game->board, k, side == white ? white : black, attack_sets));
 }
 
@@ -268,8 +254,7 @@ int16_t evaluate(const game_t* game, int side)
     // Step 1. Pieces in reserve count by how many back-rank pieces may still gate them.
     for (int c = white; c <= black; c++) {
         unsigned held = b->holdings[c] & ((1u << PIECE_TYPES) - 1);
-        if (!held)
-            continue;
+        if (!held) continue;
         int k = popcount(b->unmoved & (c == white ? RANK_1_BB : RANK_8_BB));
         int f = k >= 5 ? 8 : k == 2 ? 1 : k;
         for (; held; held &= held - 1) {
@@ -287,17 +272,13 @@ int16_t evaluate(const game_t* game, int side)
 
     // Step 3. Material balance.
     s += (15 - 3 * pawns) * rooks;
-    if (e.count[white][KNIGHT])
-        s += (pawns - 5) * 4;
+    if (e.count[white][KNIGHT]) s += (pawns - 5) * 4;
     s -= (15 - 3 * hoplites) * e.count[black][ROOK];
-    if (e.count[black][KNIGHT])
-        s -= (hoplites - 5) * 4;
+    if (e.count[black][KNIGHT]) s -= (hoplites - 5) * 4;
     s += (8 - hoplites) * 2 * e.count[black][LIEUTENANT];
     s += (10 * (rooks + 2 * queens) - 16 - 3 * hoplites) * e.count[black][CAPTAIN];
-    if (e.count[white][BISHOP] >= 2)
-        s += 25;
-    if (e.count[black][BISHOP] >= 2)
-        s -= 25;
+    if (e.count[white][BISHOP] >= 2) s += 25;
+    if (e.count[black][BISHOP] >= 2) s -= 25;
 
     // Step 4. Structure of Black's pawn-type pieces.
     const int16_t structure = static_cast<int16_t>(hoplite_structure(b));
@@ -313,8 +294,7 @@ int16_t evaluate(const game_t* game, int side)
     g += 5 * (popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]));
 
     // Step 7. Spartan chess: White's pawns against the Hoplites.
-    if (black_pawn_kind == pawn_hoplite)
-        s += (5 * pawns - 40) * hoplites;
+    if (black_pawn_kind == pawn_hoplite) s += (5 * pawns - 40) * hoplites;
 
     // Step 8. With few pieces left the side ahead likes pawns and trades.
     const int officers = e.pieces[white] + e.pieces[black] - pawns - hoplites;
@@ -326,30 +306,23 @@ int16_t evaluate(const game_t* game, int side)
     }
 
     // Step 9. Few pawns.
-    if (pawns <= 3)
-        s += 5 * (pawns - 4) - (pawns == 0 ? 5 : 0);
-    if (hoplites <= 3)
-        s += 5 * (4 - hoplites) + (hoplites == 0 ? 5 : 0);
+    if (pawns <= 3) s += 5 * (pawns - 4) - (pawns == 0 ? 5 : 0);
+    if (hoplites <= 3) s += 5 * (4 - hoplites) + (hoplites == 0 ? 5 : 0);
 
     // Step 10. Draw tendencies of bare material.
     const bitboard_t black_royals = royal_pieces(b, black);
     if (e.pieces[black] == 2 && popcount(black_royals) == 2 &&
         distance(lowest_square(black_royals), lowest_square(black_royals & (black_royals - 1))) == 1) {
         s = 0;
-        if (e.pieces[white] == 2 ||
-            (e.pieces[white] == 3 && !(b->piece_bb[ROOK] | b->piece_bb[QUEEN])))
+        if (e.pieces[white] == 2 || (e.pieces[white] == 3 && !(b->piece_bb[ROOK] | b->piece_bb[QUEEN])))
             can_win[white] = false;
     }
     if (e.types[white] == 2 && rooks > 0 && e.types[black] == 2) {
-        if (e.count[black][LIEUTENANT])
-            s /= 4;
-        if (e.count[black][CAPTAIN])
-            s /= 4;
+        if (e.count[black][LIEUTENANT]) s /= 4;
+        if (e.count[black][CAPTAIN]) s /= 4;
     }
-    if (e.types[black] == 1 && e.types[white] == 2 && b->piece_bb[KNIGHT])
-        can_win[white] = false;
-    if (e.types[white] == 1 && e.types[black] == 2 && b->piece_bb[KNIGHT])
-        can_win[black] = false;
+    if (e.types[black] == 1 && e.types[white] == 2 && b->piece_bb[KNIGHT]) can_win[white] = false;
+    if (e.types[white] == 1 && e.types[black] == 2 && b->piece_bb[KNIGHT]) can_win[black] = false;
     for (int c = white; c <= black; c++)
         if (e.pieces[c] == 2 && e.count[c][KNIGHT] + e.count[c][BISHOP] + e.count[c][LIEUTENANT] > 0)
             can_win[c] = false;
@@ -363,16 +336,14 @@ int16_t evaluate(const game_t* game, int side)
         int mating = 0;
         if (k < NO_SQUARE) {
             mating = centre_distance[k];
-            for (bitboard_t w = royal_pieces(b, winner); w;)
-                mating -= 8 * distance(pop_lowest(w), k);
+            for (bitboard_t w = royal_pieces(b, winner); w;) mating -= 8 * distance(pop_lowest(w), k);
         }
         g = static_cast<int16_t>(winner == white ? mating : -mating);
         total = static_cast<int16_t>(s + e.mobility / 8 + g);
     } else {
         // Step 13. King safety, scaled by the attacking side's remaining material.
         const int white_king = lowest_square(b->piece_bb[KING] & b->colour_bb[white]);
-        const int white_term =
-            castling_king_term(b, white_king, white, e.attack_sets, e.phase_weight[black]);
+        const int white_term = castling_king_term(b, white_king, white, e.attack_sets, e.phase_weight[black]);
 
         const int64_t white_phase2 = static_cast<int64_t>(e.phase_weight[white]) * e.phase_weight[white];
         const bitboard_t spartan_kings = b->piece_bb[SKING] & b->colour_bb[black];
@@ -392,17 +363,14 @@ int16_t evaluate(const game_t* game, int side)
         }
 
         // Kings come to the centre as the enemy's pieces go.
-        if (white_king < NO_SQUARE)
-            g += centre_bonus[white_king] * max_int(0, 96 - e.phase_weight[black]) / 96;
-        if (black_king < NO_SQUARE)
-            g -= centre_bonus[black_king] * max_int(0, 96 - e.phase_weight[white]) / 96;
+        if (white_king < NO_SQUARE) g += centre_bonus[white_king] * max_int(0, 96 - e.phase_weight[black]) / 96;
+        if (black_king < NO_SQUARE) g -= centre_bonus[black_king] * max_int(0, 96 - e.phase_weight[white]) / 96;
 
         total = static_cast<int16_t>(s + e.mobility / 8 + g - structure + (white_term - black_term));
     }
 
     // Step 15. A side that cannot win keeps only the positional group.
-    if ((total > 0 && !can_win[white]) || (total < 0 && !can_win[black]))
-        total = g;
+    if ((total > 0 && !can_win[white]) || (total < 0 && !can_win[black])) total = g;
 
     // Step 16. Without pawns, one major piece rarely wins against more than a lone king.
     if (pawns == 0 && hoplites == 0) {
@@ -418,8 +386,7 @@ int16_t evaluate(const game_t* game, int side)
     }
 
     // Step 17. Fifty-move damping.
-    if (b->fifty_counter > 80)
-        total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
+    if (b->fifty_counter > 80) total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
 
     // Step 18.
     return side == black ? static_cast<int16_t>(-total) : total;

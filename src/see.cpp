@@ -9,8 +9,8 @@
 namespace {
 
 // Order in which the attackers of a colour recapture; the kings come last.
-constexpr int capture_order[PIECE_TYPES] = {PAWN,    HOPLITE, KNIGHT,  BISHOP,      LIEUTENANT, CAPTAIN, ROOK,
-                                            GENERAL, WARLORD, ROOK_KNIGHT, QUEEN,   KING,       SKING};
+constexpr int capture_order[PIECE_TYPES] = {PAWN,    HOPLITE, KNIGHT,      BISHOP, LIEUTENANT, CAPTAIN, ROOK,
+                                            GENERAL, WARLORD, ROOK_KNIGHT, QUEEN,  KING,       SKING};
 
 // The longest exchange: every attacker of the square captures once, after the move itself.
 constexpr int MAX_SWAPS = 66;
@@ -32,8 +32,7 @@ inline bitboard_t attackers_of(const board_t* b, int target, bitboard_t occ)
 int32_t static_exchange(const game_t* game, move_t m)
 {
     const int n_lift = move_n_lift(m), n_put = move_n_put(m);
-    if (n_lift == 0 || n_put == 0)
-        return 0;
+    if (n_lift == 0 || n_put == 0) return 0;
 
     // Step 2. Gain of the move itself: what it puts on the board minus what it lifts, from
     // White's point of view, then the mover's.
@@ -41,17 +40,14 @@ int32_t static_exchange(const game_t* game, move_t m)
     for (int k = 0; k < n_lift + n_put; k++) {
         unsigned rec = move_record(m, k);
         int t = record_type(rec);
-        if (t >= PIECE_TYPES)
-            return 0;
+        if (t >= PIECE_TYPES) return 0;
         int v = record_colour(rec) == white ? piece_value[t] : -piece_value[t];
         gain += k < n_lift ? -v : v;
     }
-    if (game->board.side_to_move == black)
-        gain = -gain;
+    if (game->board.side_to_move == black) gain = -gain;
 
     // Step 4. Winning more than the capturing piece is worth needs no recaptures.
-    if (gain > piece_value[record_type(lift_record(m, 0))])
-        return gain;
+    if (gain > piece_value[record_type(lift_record(m, 0))]) return gain;
 
     // Steps 1 and 5. Play the move on a copy of the board.
     board_t copy = game->board;
@@ -99,7 +95,6 @@ int32_t static_exchange(const game_t* game, move_t m)
 
     // Step 8. Each side stops the sequence where going on would lose.
     for (int k = d; k > 0; k--)
-        if (-swap[k] < swap[k - 1])
-            swap[k - 1] = -swap[k];
+        if (-swap[k] < swap[k - 1]) swap[k - 1] = -swap[k];
     return swap[0];
 }
