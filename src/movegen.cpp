@@ -330,8 +330,11 @@ void generate_tactical(movelist_t* list, const game_t* game, int side)
     const board_t* b = &game->board;
     list->count = list->next = 0;
     generate_piece_moves(list, game, ALL_SQUARES, b->colour_bb[1 - side], side, promo_tactical);
-    generate_piece_moves(list, game, b->piece_bb[PAWN] | b->piece_bb[HOPLITE],
-                         (RANK_1_BB | RANK_8_BB) & ~b->colour_bb[1 - side], side, promo_tactical);
+    // Promotions without capture: only pawns one step from their last rank can make them.
+    bitboard_t promoting = (b->piece_bb[PAWN] & rank_mask(6)) | (b->piece_bb[HOPLITE] & rank_mask(1));
+    if (promoting & b->colour_bb[side])
+        generate_piece_moves(list, game, promoting, (RANK_1_BB | RANK_8_BB) & ~b->colour_bb[1 - side], side,
+                             promo_tactical);
     if (b->holdings[side])
         add_gating_moves(list, game, side);
 }
