@@ -61,14 +61,19 @@ inline constexpr bool is_castling(move_t m)
 {
     return move_n_lift(m) == 2 && move_n_put(m) == static_cast<int>(move_from_holdings(m)) + 2;
 }
+// A promotion places one piece of another type than the mover's (the first lift record of
+// the placed piece's colour), whatever it captured: exd8Q taking a queen is one.
 inline constexpr bool is_promotion(move_t m)
 {
     if (move_n_put(m) > 1 || move_n_lift(m) < 1)
         return false;
-    int put_type = record_type(put_record(m, 0));
-    if (put_type == record_type(lift_record(m, 0)))
-        return false;
-    return move_n_lift(m) < 2 || put_type != record_type(lift_record(m, 1));
+    unsigned put = put_record(m, 0);
+    for (int i = 0; i < move_n_lift(m); i++) {
+        unsigned lift = lift_record(m, i);
+        if (record_colour(lift) == record_colour(put))
+            return record_type(lift) != record_type(put);
+    }
+    return false;
 }
 inline constexpr bool is_en_passant(move_t m)
 {

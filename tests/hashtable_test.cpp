@@ -1,0 +1,274 @@
+// The transposition table: sizing, slot choice in the three-slot buckets, generations.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "evaluate.h"
+#include "game.h"
+#include "hashtable.h"
+#include "variants.h"
+
+namespace {
+
+// A table of 16 indexes; keys differing above the low four bits share an index.
+class Table : public ::testing::Test {
+protected:
+    tt_t* tt = nullptr;
+    void SetUp() override
+    {
+        tt = tt_new(16);
+        ASSERT_NE(tt, nullptr);
+    }
+    void TearDown() override { tt_free(tt); }
+
+    static uint64_t key(uint64_t index, uint64_t tag) { return (tag << 8) | index; }
+    int slot_of(uint64_t k) const
+    {
+        for (uint64_t i = 0; i < tt->size + 3; i++)
+            if (tt->entries[i].key == k) return static_cast<int>(i);
+        return -1;
+    }
+    void new_searches(int n)
+    {
+        for (int i = 0; i < n; i++) tt_new_search(tt);
+    }
+};
+
+TEST(TableSize, RoundsDownToAPowerOfTwo)
+{
+    struct {
+        uint64_t requested, size;
+    } cases[] = {
+        {0, 1},
+        {1, 1},
+        {2, 2},
+        {3, 2},
+        {1000, 512},
+        {1024, 1024},
+        {1000000, 524288},
+        {1048575, 524288},
+        {1048576, 1048576},
+        {1048577, 1048576},
+        {UINT64_MAX, 1ull << 63},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tt_round_size(c.requested), c.size) << c.requested;
+}
+
+TEST(TableSize, SetSizeReplacesTheGamesTable)
+{
+    attack_init(pawn_orthodox, pawn_hoplite);
+    init_square_names(8, 8);
+    eval_init();
+    zobrist_init();
+    game_t* game = new_chess_game();
+    ASSERT_NE(game, nullptr);
+    struct {
+        uint64_t requested, size;
+    } cases[] = {{1000000, 524288}, {1048576, 1048576}, {0, 1}, {1, 1}, {5000, 4096}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(tt_set_size(game, c.requested)) << c.requested;
+        ASSERT_NE(game->tt, nullptr);
+        EXPECT_EQ(game->tt->size, c.size) << c.requested;
+        EXPECT_EQ(game->tt_size, c.size) << c.requested;
+        EXPECT_EQ(game->tt->generation, 0);
+        // Zero-filled, the three extra slots included.
+        EXPECT_EQ(game->tt->entries[game->tt->size + 2].key, 0u);
+        EXPECT_EQ(game->tt->entries[0].depth, 0);
+    }
+    game_free(game);
+}
+
+// A reset gives a fresh table of the same size and keeps the start text and the search's
+// killer and history tables.
+TEST(TableSize, GameResetKeepsSizeAndSearchTables)
+{
+    attack_init(pawn_orthodox, pawn_hoplite);
+    init_square_names(8, 8);
+    eval_init();
+    zobrist_init();
+    game_t* game = new_seirawan_game();
+    ASSERT_NE(game, nullptr);
+    tt_set_size(game, 5000);
+    ASSERT_TRUE(game_reset(game));
+    tt_store(game->tt, 0x1234, 5, 77, BOUND_EXACT, 0);
+    ASSERT_NE(tt_probe(game->tt, 0x1234), nullptr);
+    game->killer_primary[4] = 42;
+    game->killer_secondary[4] = 43;
+    game->mate_killer[1] = 44;
+    game->history[3][17] = 1000;
+    game->history_max = 1000;
+    ASSERT_TRUE(game_reset(game));
+    EXPECT_EQ(game->tt_size, 4096u);
+    ASSERT_NE(game->tt, nullptr);
+    EXPECT_EQ(game->tt->size, 4096u);
+    EXPECT_EQ(tt_probe(game->tt, 0x1234), nullptr);
+    EXPECT_STREQ(game->start_fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -");
+    EXPECT_EQ(game->killer_primary[4], 42u);
+    EXPECT_EQ(game->killer_secondary[4], 43u);
+    EXPECT_EQ(game->mate_killer[1], 44u);
+    EXPECT_EQ(game->history[3][17], 1000);
+    EXPECT_EQ(game->history_max, 1000);
+    // A table size of 0 becomes the default on reset.
+    tt_free(game->tt);
+    game->tt = nullptr;
+    game->tt_size = 0;
+    ASSERT_TRUE(game_reset(game));
+    EXPECT_EQ(game->tt_size, 1048576u);
+    game_free(game);
+}
+
+TEST(TableSize, SizeOneUsesSlotsZeroToTwo)
+{
+    tt_t* tt = tt_new(1);
+    ASSERT_NE(tt, nullptr);
+    EXPECT_EQ(tt->size, 1u);
+    tt_new_search(tt);
+    for (uint64_t k : {0x10ull, 0x21ull, 0x33ull}) tt_store(tt, k, 1, 0, BOUND_LOWER, 0);
+    EXPECT_EQ(tt->entries[0].key, 0x10u);
+    EXPECT_EQ(tt->entries[1].key, 0x21u);
+    EXPECT_EQ(tt->entries[2].key, 0x33u);
+    for (uint64_t k : {0x10ull, 0x21ull, 0x33ull}) EXPECT_NE(tt_probe(tt, k), nullptr);
+    // A fourth key of the current search takes the first slot.
+    tt_store(tt, 0x44, 1, 0, BOUND_LOWER, 0);
+    EXPECT_EQ(tt->entries[0].key, 0x44u);
+    EXPECT_EQ(tt_probe(tt, 0x10), nullptr);
+    tt_free(tt);
+}
+
+TEST(TableSize, AbsentTableDoesNothing)
+{
+    EXPECT_EQ(tt_probe(nullptr, 5), nullptr);
+    tt_store(nullptr, 5, 1, 2, BOUND_EXACT, 0);
+    tt_new_search(nullptr);
+    tt_free(nullptr);
+}
+
+TEST_F(Table, StoreAndProbeKeepEveryField)
+{
+    tt_new_search(tt);
+    const move_t move = 0x123456789ull;
+    tt_store(tt, key(5, 1), 12, -15990, BOUND_UPPER, move);
+    tt_entry_t* e = tt_probe(tt, key(5, 1));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, &tt->entries[5]);
+    EXPECT_EQ(e->key, key(5, 1));
+    EXPECT_EQ(e->depth, 12);
+    EXPECT_EQ(e->score, -15990);
+    EXPECT_EQ(e->bound, BOUND_UPPER);
+    EXPECT_EQ(e->move, move);
+    EXPECT_EQ(e->generation, 1);
+    EXPECT_EQ(tt_probe(tt, key(5, 2)), nullptr);
+    EXPECT_EQ(tt_probe(tt, key(6, 1)), nullptr);
+    // The last index's bucket runs into the extra slots.
+    tt_store(tt, key(15, 1), 1, 0, BOUND_EXACT, 0);
+    tt_store(tt, key(15, 2), 1, 0, BOUND_EXACT, 0);
+    tt_store(tt, key(15, 3), 1, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(15, 1)), 15);
+    EXPECT_EQ(slot_of(key(15, 2)), 16);
+    EXPECT_EQ(slot_of(key(15, 3)), 17);
+}
+
+// A key in the second slot of its bucket is found there and updated in place; the last
+// store wins whatever its depth.
+TEST_F(Table, SecondSlotIsUpdatedInPlace)
+{
+    tt_new_search(tt);
+    tt_store(tt, key(5, 1), 3, 10, BOUND_LOWER, 0);
+    tt_store(tt, key(5, 2), 9, 20, BOUND_LOWER, 0);
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
+    EXPECT_EQ(slot_of(key(5, 2)), 6);
+    tt_store(tt, key(5, 2), 1, 30, BOUND_EXACT, 7);
+    EXPECT_EQ(slot_of(key(5, 2)), 6);
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
+    tt_entry_t* e = tt_probe(tt, key(5, 2));
+    ASSERT_EQ(e, &tt->entries[6]);
+    EXPECT_EQ(e->depth, 1);
+    EXPECT_EQ(e->score, 30);
+    EXPECT_EQ(e->bound, BOUND_EXACT);
+    EXPECT_EQ(e->move, 7u);
+    // A key whose own bucket starts at slot 6 finds its entry there too.
+    tt_store(tt, key(6, 9), 1, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(6, 9)), 7);
+}
+
+// A different key with the same index goes to the first slot of an older generation, and
+// when all are current, to the first slot.
+TEST_F(Table, CollidingKeyReplacesTheOlderGeneration)
+{
+    tt_new_search(tt);  // generation 1
+    tt_store(tt, key(5, 1), 5, 0, BOUND_EXACT, 0);
+    tt_store(tt, key(5, 2), 5, 0, BOUND_EXACT, 0);
+    tt_new_search(tt);  // generation 2: slot 7 is still generation 0
+    tt_store(tt, key(5, 3), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 3)), 5);  // slot 5 (generation 1) is the first older one
+    tt_store(tt, key(5, 4), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 4)), 6);
+    EXPECT_EQ(slot_of(key(5, 1)), -1);
+    EXPECT_EQ(slot_of(key(5, 2)), -1);
+    tt_store(tt, key(5, 5), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 5)), 7);
+    // All three slots are of the current search: the first slot goes.
+    tt_store(tt, key(5, 6), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 6)), 5);
+    EXPECT_EQ(slot_of(key(5, 3)), -1);
+    EXPECT_EQ(slot_of(key(5, 4)), 6);
+    EXPECT_EQ(slot_of(key(5, 5)), 7);
+}
+
+// A probe hit stamps the entry with the current generation, so it is no longer a victim.
+TEST_F(Table, ProbeRefreshesTheGeneration)
+{
+    tt_new_search(tt);
+    tt_store(tt, key(5, 1), 5, 0, BOUND_EXACT, 0);
+    tt_store(tt, key(5, 2), 5, 0, BOUND_EXACT, 0);
+    tt_store(tt, key(5, 3), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 3)), 7);
+    tt_new_search(tt);
+    ASSERT_NE(tt_probe(tt, key(5, 1)), nullptr);
+    EXPECT_EQ(tt->entries[5].generation, 2);
+    tt_store(tt, key(5, 4), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 4)), 6);
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
+    // A miss changes nothing.
+    EXPECT_EQ(tt_probe(tt, key(5, 99)), nullptr);
+    EXPECT_EQ(tt->entries[7].generation, 1);
+}
+
+// The generation is a byte: 256 searches bring it back; an entry stamped with a higher
+// byte than the current generation is not preferred as a victim.
+TEST_F(Table, GenerationWrapsAfter256Searches)
+{
+    new_searches(3);
+    EXPECT_EQ(tt->generation, 3);
+    new_searches(256);
+    EXPECT_EQ(tt->generation, 3);
+
+    new_searches(252);  // generation 255
+    EXPECT_EQ(tt->generation, 255);
+    tt_store(tt, key(5, 1), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
+    new_searches(4);  // generation 3
+    tt_store(tt, key(5, 2), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 2)), 6);  // slot 5 holds 255, slot 6 holds 0
+    new_searches(1);                   // generation 4
+    tt_store(tt, key(5, 3), 5, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 3)), 6);  // slot 6 (3) is older, slot 5 (255) is passed over
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
+}
+
+// Slots of depth 1000 or more are never replaced by another key.
+TEST_F(Table, DeepSlotsAreKept)
+{
+    tt_new_search(tt);
+    for (uint64_t tag = 1; tag <= 3; tag++) tt_store(tt, key(5, tag), 1000, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(slot_of(key(5, 3)), 7);
+    tt_new_search(tt);
+    tt_store(tt, key(5, 4), 1, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(tt_probe(tt, key(5, 4)), nullptr);
+    for (uint64_t tag = 1; tag <= 3; tag++) EXPECT_NE(tt_probe(tt, key(5, tag)), nullptr);
+    // The same key is still updated in place.
+    tt_store(tt, key(5, 2), 3, 9, BOUND_LOWER, 0);
+    EXPECT_EQ(tt_probe(tt, key(5, 2))->depth, 3);
+}
+
+}  // namespace
