@@ -15,6 +15,11 @@
 bool side_mated;
 bool analysis_done;
 
+namespace {
+// The last think ran every iteration up to its depth limit.
+bool depth_limit_reached;
+}  // namespace
+
 void print_pv_line(game_t* game)
 {
     if (!game->out_print)
@@ -97,6 +102,8 @@ bool think(game_t* game, int depth_limit)
 {
     board_t* b = &game->board;
     const int side = b->side_to_move;
+    // An analysis that a line ends ("exit", "new") while it runs still plays no move.
+    const bool analysing = game->analyse_mode != 0;
 
     // Start of a think.
     game->extra_time = 0;
@@ -107,6 +114,7 @@ bool think(game_t* game, int depth_limit)
     nodes_visited = moves_searched = 0;
     tt_hits = branches_pruned = 0;
     side_mated = analysis_done = false;
+    depth_limit_reached = false;
 
     if (game->fifty_history[game->ply] > 99)
         return false;
@@ -286,8 +294,10 @@ bool think(game_t* game, int depth_limit)
         t0 = game->think_start;
         if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
             break;
-        if (d + 1 >= depth_limit)
+        if (d + 1 >= depth_limit) {
+            depth_limit_reached = true;
             break;
+        }
     }
 
     // End of a think.
@@ -303,7 +313,7 @@ bool think(game_t* game, int depth_limit)
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
                         nodes_visited, tt_hits, hit_rate, nps, branches_pruned, moves_searched);
     }
-    if (!game->analyse_mode)
+    if (!analysing && !game->analyse_mode)
         make_move(game, list.moves[best]);
     if (game->infinite_search)
         return true;
@@ -354,12 +364,16 @@ bool analyse_driver(game_t* game)
         }
         if (!analysis_done) {
             game_reserve_history(game);
-            think(game, 60);
+            // A search that reached the depth limit, or a finished game, has analysed the
+            // position as far as it goes: wait for a line instead of repeating it.
+            if (!think(game, 60) || depth_limit_reached)
+                analysis_done = true;
         } else {
             // Nothing left to search: sleep until a line arrives instead of spinning.
             input_wait(100);
         }
-        if (game->input_hook)
+        // A line read inside the search may have ended the analysis already.
+        if (game->analyse_mode && game->input_hook)
             game->input_hook(game);
     }
 }

@@ -324,6 +324,9 @@ int protocol_print(const char* format, ...)
     va_start(ap, format);
     int n = std::vsnprintf(output_buffer, 65536, format, ap);
     va_end(ap);
+    // A reply cut at the end of the buffer still ends its line.
+    if (n > 65535)
+        output_buffer[65534] = '\n';
     std::fputs(output_buffer, stdout);
     return n < 0 ? 0 : (n > 65535 ? 65535 : n);
 }
@@ -414,6 +417,11 @@ int analyse_input_hook(game_t* g)
     }
     if (contains(text, "bk"))
         return 0;
+    if (contains(text, "ping")) {
+        // The interface was promised answers to "ping" at any time.
+        protocol_print("pong %s\n", argument(text, 5));
+        return 0;
+    }
     if (exact(text, "quit"))
         quit_program();
     if (*text) {

@@ -1,0 +1,1837 @@
+// End-to-end protocol tests: the engine binary runs as a child process on three pipes and
+// its replies are held against the expected text. Moves the engine sends are replayed on a
+// position tracker built from the engine's own modules, so every reply is checked for
+// legality and the engine's board can be compared with the tracker's ("moves" listing).
+//
+// The deadline of every wait is a hang guard only; no test depends on how fast the engine
+// is. A "ping" answered with "pong" marks the end of the replies to the lines before it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bitboard.h"
+#include "evaluate.h"
+#include "game.h"
+#include "hashkey.h"
+#include "hashtable.h"
+#include "movegen.h"
+#include "square.h"
+#include "variants.h"
+#include "xboard.h"
+
+namespace {
+
+using lines_t = std::vector<std::string>;
+
+constexpr int hang_guard_ms = 20000;
+
+const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
+
+std::string shorten(const std::string& text)
+{
+    std::string out;
+    for (char c : text.substr(0, 160)) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > 160) out += "... (" + std::to_string(text.size()) + " characters)";
+    return out;
+}
+
+std::string joined(const lines_t& lines)
+{
+    std::string text;
+    for (const std::string& l : lines) text += "  [" + shorten(l) + "]\n";
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The engine as a child process
+
+class engine_t {
+public:
+    engine_t()
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2], err[2];
+        if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+            execl(TARNWICK_BINARY, TARNWICK_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        in_ = in[1];
+        out_ = out[0];
+        err_ = err[0];
+        for (int fd : {in_, out_, err_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    engine_t(const engine_t&) = delete;
+    engine_t& operator=(const engine_t&) = delete;
+
+    ~engine_t()
+    {
+        close_input();
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            int status;
+            waitpid(pid_, &status, 0);
+        }
+        close(out_);
+        close(err_);
+    }
+
+    // Sends one line; the line end is added.
+    void send(const std::string& line)
+    {
+        note("> " + line);
+        write_all(line + "\n");
+    }
+
+    void send_bytes(const std::string& bytes)
+    {
+        note("> (bytes) " + bytes);
+        write_all(bytes);
+    }
+
+    void close_input()
+    {
+        if (in_ >= 0) {
+            close(in_);
+            in_ = -1;
+        }
+    }
+
+    // Sends "xboard" and takes its reply (a bare line end after the start-up prompt).
+    void start_xboard()
+    {
+        send("xboard");
+        std::string reply = line();
+        if (reply != "") fail("unexpected reply to xboard: " + shorten(reply));
+        last_prompt_.clear();  // the start-up prompt came before it
+    }
+
+    // The next line of standard output without its line end; prompts in front of it are
+    // taken off and remembered.
+    std::string line(const char* what = "a line")
+    {
+        auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
+        for (;;) {
+            size_t end = out_buf_.find('\n');
+            if (end != std::string::npos) {
+                std::string text = out_buf_.substr(0, end);
+                out_buf_.erase(0, end + 1);
+                text = strip_prompts(text);
+                note("< " + text);
+                return text;
+            }
+            if (out_eof_) fail(std::string("end of output while waiting for ") + what);
+            wait_for_output(deadline, what);
+        }
+    }
+
+    // Lines up to and including the first one that satisfies the test.
+    lines_t until(const std::function<bool(const std::string&)>& test, const char* what)
+    {
+        lines_t lines;
+        for (;;) {
+            lines.push_back(line(what));
+            if (test(lines.back())) return lines;
+        }
+    }
+
+    lines_t until_line(const std::string& text)
+    {
+        return until([&](const std::string& l) { return l == text; }, text.c_str());
+    }
+
+    // Sends a ping and returns the lines that come before its pong.
+    lines_t sync()
+    {
+        std::string pong = "pong " + std::to_string(++pings_);
+        send("ping " + std::to_string(pings_));
+        lines_t lines = until_line(pong);
+        lines.pop_back();
+        return lines;
+    }
+
+    // The prompt of the current position ("#[Chess] 1b>"), shown by switching the prompt on
+    // for one line. For use in xboard mode outside a search.
+    std::string prompt_now()
+    {
+        send("prompt on");
+        std::string first = "pong " + std::to_string(++pings_);
+        send("ping " + std::to_string(pings_));
+        send("prompt off");
+        until_line(first);
+        std::string prompt = last_prompt_;
+        sync();
+        return prompt;
+    }
+
+    // Raw standard output, up to and including the first occurrence of text.
+    std::string raw_until(const std::string& text)
+    {
+        auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
+        for (;;) {
+            size_t at = out_buf_.find(text);
+            if (at != std::string::npos) {
+                std::string raw = out_buf_.substr(0, at + text.size());
+                out_buf_.erase(0, at + text.size());
+                return raw;
+            }
+            if (out_eof_) fail("end of output while waiting for " + shorten(text));
+            wait_for_output(deadline, text);
+        }
+    }
+
+    // Reads standard output to its end and returns the exit status (128 + signal when
+    // the engine was killed by a signal).
+    int exit_status()
+    {
+        auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
+        while (!out_eof_) wait_for_output(deadline, "the end of output");
+        for (;;) {
+            int status;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (clock_t_::now() > deadline) fail("the engine did not exit");
+            poll(nullptr, 0, 5);
+        }
+    }
+
+    // Standard output not yet read as lines.
+    std::string rest() const { return out_buf_; }
+
+    // Everything written to standard error since the last call.
+    std::string take_stderr()
+    {
+        for (int i = 0; i < 100 && pump(0); i++) {
+        }
+        std::string text;
+        text.swap(err_buf_);
+        return text;
+    }
+
+    const std::string& last_prompt() const { return last_prompt_; }
+
+    [[noreturn]] void fail(const std::string& why) const
+    {
+        std::string text = why + "\nlast exchanges:\n";
+        for (const std::string& l : log_) text += "  " + l + "\n";
+        text += "unread output: " + shorten(out_buf_) + "\n";
+        throw std::runtime_error(text);
+    }
+
+private:
+    using clock_t_ = std::chrono::steady_clock;
+
+    std::string strip_prompts(const std::string& text)
+    {
+        size_t at = 0;
+        while (text.compare(at, 2, "#[") == 0) {
+            size_t close_at = text.find(']', at);
+            size_t gt = close_at == std::string::npos ? close_at : text.find('>', close_at);
+            if (gt == std::string::npos) break;
+            last_prompt_ = text.substr(at, gt + 1 - at);
+            at = gt + 1;
+        }
+        return text.substr(at);
+    }
+
+    void note(const std::string& text)
+    {
+        log_.push_back(shorten(text));
+        if (log_.size() > 40) log_.erase(log_.begin());
+    }
+
+    // Reads what the pipes hold, waiting at most timeout_ms for something; false when
+    // nothing came.
+    bool pump(int timeout_ms)
+    {
+        pollfd fds[2] = {{out_eof_ ? -1 : out_, POLLIN, 0}, {err_eof_ ? -1 : err_, POLLIN, 0}};
+        if (poll(fds, 2, timeout_ms) <= 0) return false;
+        bool got = false;
+        char buf[65536];
+        for (int i = 0; i < 2; i++) {
+            if (!fds[i].revents) continue;
+            ssize_t r = read(fds[i].fd, buf, sizeof buf);
+            if (r > 0)
+                (i == 0 ? out_buf_ : err_buf_).append(buf, static_cast<size_t>(r));
+            else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+                (i == 0 ? out_eof_ : err_eof_) = true;
+            got = true;
+        }
+        return got;
+    }
+
+    // Returns when more output has come or standard output has ended; fails at the deadline.
+    void wait_for_output(clock_t_::time_point deadline, const std::string& what)
+    {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_t_::now()).count();
+            if (left <= 0) fail("no reply within the hang guard while waiting for " + shorten(what));
+            if (out_eof_ || pump(static_cast<int>(left < 100 ? left : 100))) return;
+        }
+    }
+
+    void write_all(const std::string& bytes)
+    {
+        if (in_ < 0) fail("input already closed");
+        auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t w = write(in_, bytes.data() + done, bytes.size() - done);
+            if (w > 0) {
+                done += static_cast<size_t>(w);
+                continue;
+            }
+            if (w < 0 && errno == EPIPE) return;  // the engine has gone; the caller finds out from its output
+            if (clock_t_::now() > deadline) fail("the engine does not read its input");
+            pump(5);  // keep its output flowing while its input is full
+        }
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    bool out_eof_ = false, err_eof_ = false, exited_ = false;
+    std::string out_buf_, err_buf_, last_prompt_;
+    lines_t log_;
+    int pings_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Engine output
+
+struct thinking_t {
+    int depth = 0, score = 0;
+    lines_t pv;
+};
+
+// A thinking line: depth, score, centiseconds, moves searched, then the line's moves.
+bool parse_thinking(const std::string& text, thinking_t* t)
+{
+    int depth, score, used = 0;
+    long long cs, searched;
+    if (std::sscanf(text.c_str(), "%d %d %lld %lld%n", &depth, &score, &cs, &searched, &used) != 4) return false;
+    if (text[static_cast<size_t>(used)] != ' ') return false;
+    t->depth = depth;
+    t->score = score;
+    t->pv.clear();
+    std::istringstream rest(text.substr(static_cast<size_t>(used)));
+    for (std::string word; rest >> word;) t->pv.push_back(word);
+    return true;
+}
+
+bool is_thinking(const std::string& text)
+{
+    thinking_t t;
+    return parse_thinking(text, &t);
+}
+
+lines_t without_thinking(const lines_t& lines)
+{
+    lines_t rest;
+    for (const std::string& l : lines)
+        if (!is_thinking(l)) rest.push_back(l);
+    return rest;
+}
+
+std::vector<thinking_t> thinking_of(const lines_t& lines)
+{
+    std::vector<thinking_t> all;
+    for (const std::string& l : lines) {
+        thinking_t t;
+        if (parse_thinking(l, &t)) all.push_back(t);
+    }
+    return all;
+}
+
+bool is_move_line(const std::string& text) { return text.compare(0, 5, "move ") == 0; }
+
+bool is_claim(const std::string& text)
+{
+    return text.compare(0, 4, "1-0 ") == 0 || text.compare(0, 4, "0-1 ") == 0 || text.compare(0, 8, "1/2-1/2 ") == 0;
+}
+
+// The move of a "move" line: "e2e4" from "move e2e4 ", "a7a8q", "O-O". Empty when the line
+// is not in the protocol's form: coordinates followed by a blank or a lower-case letter,
+// or castling.
+std::string move_of(const std::string& text)
+{
+    if (text == "move O-O" || text == "move O-O-O") return text.substr(5);
+    if (text.size() != 10 || !is_move_line(text)) return "";
+    for (int i = 0; i < 2; i++) {
+        char f = text[5 + 2 * i], r = text[6 + 2 * i];
+        if (f < 'a' || f > 'h' || r < '1' || r > '8') return "";
+    }
+    char last = text[9];
+    if (last == ' ') return text.substr(5, 4);
+    if (last >= 'a' && last <= 'z') return text.substr(5, 5);
+    return "";
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t a = text.find_first_not_of(' ');
+    size_t b = text.find_last_not_of(' ');
+    return a == std::string::npos ? "" : text.substr(a, b + 1 - a);
+}
+
+std::set<std::string> words_of(const std::string& text)
+{
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.insert(w);
+    return words;
+}
+
+// ---------------------------------------------------------------------------
+// Position tracker on the engine's own modules
+
+class tracker_t {
+public:
+    explicit tracker_t(game_factory_t factory = new_chess_game, const char* fen = nullptr)
+    {
+        attack_init(pawn_orthodox, pawn_hoplite);
+        init_square_names(8, 8);
+        eval_init();
+        zobrist_init();
+        game_ = factory();
+        if (!game_) throw std::runtime_error("tracker: no game");
+        tt_set_size(game_, 1024);
+        if (!game_reset(game_)) throw std::runtime_error("tracker: reset failed");
+        if (fen) fen_read(game_, fen);
+    }
+
+    tracker_t(const tracker_t&) = delete;
+    tracker_t& operator=(const tracker_t&) = delete;
+    ~tracker_t() { game_free(game_); }
+
+    int side_to_move() const { return game_->board.side_to_move; }
+
+    // Plays a legal move given in the protocol's form ("e2e4", "a7a8q", "O-O").
+    bool play(const std::string& text)
+    {
+        move_t m = find(text);
+        if (!m) return false;
+        game_reserve_history(game_);
+        make_move(game_, m);
+        return true;
+    }
+
+    // The legal moves in the protocol's coordinate form.
+    lines_t legal_moves() const
+    {
+        lines_t moves;
+        movelist_t list;
+        generate_moves(&list, game_, side_to_move());
+        for (int i = 0; i < list.count; i++)
+            if (move_is_legal(&game_->board, list.moves[i])) moves.push_back(coordinates(list.moves[i]));
+        return moves;
+    }
+
+    // Coordinates of the legal move whose text form (" e2-e4", "Ng1-f3") is text, or "".
+    std::string coordinates_of_text(const std::string& text) const
+    {
+        movelist_t list;
+        generate_moves(&list, game_, side_to_move());
+        char buf[256];
+        for (int i = 0; i < list.count; i++)
+            if (trimmed(move_to_text(list.moves[i], buf)) == trimmed(text) &&
+                move_is_legal(&game_->board, list.moves[i]))
+                return coordinates(list.moves[i]);
+        return "";
+    }
+
+    // What the engine's "moves" command prints for this position.
+    lines_t moves_listing() const
+    {
+        movelist_t list;
+        generate_moves(&list, game_, side_to_move());
+        std::string texts;
+        char buf[256];
+        for (int i = 0; i < list.count; i++) texts += std::string(move_to_text(list.moves[i], buf)) + " ";
+        return {std::to_string(list.count) + " moves", texts};
+    }
+
+private:
+    static std::string coordinates(move_t m)
+    {
+        char buf[16];
+        return move_to_coordinates(m, buf);
+    }
+
+    move_t find(const std::string& text) const
+    {
+        movelist_t list;
+        generate_moves(&list, game_, side_to_move());
+        for (int i = 0; i < list.count; i++) {
+            move_t m = list.moves[i];
+            bool castling = is_castling(m) && !move_from_holdings(m);
+            bool fits = coordinates(m) == text ||
+                        (castling && text == "O-O" && square_file(move_destination(m)) >= 4) ||
+                        (castling && text == "O-O-O" && square_file(move_destination(m)) <= 3);
+            if (fits && move_is_legal(&game_->board, m)) return m;
+        }
+        return 0;
+    }
+
+    game_t* game_ = nullptr;
+};
+
+// Reads up to the engine's move and checks it: the protocol's form, legal on the tracker
+// (which then plays it), and every thinking line before it starting with a legal move.
+std::string take_engine_move(engine_t& e, tracker_t& tracker, lines_t* seen = nullptr)
+{
+    lines_t lines = e.until([](const std::string& l) { return is_move_line(l) || is_claim(l); }, "the engine's move");
+    if (seen) *seen = lines;
+    const std::string& last = lines.back();
+    if (!is_move_line(last)) e.fail("the engine claimed a result instead of moving: " + last);
+    for (const thinking_t& t : thinking_of(lines))
+        if (t.pv.empty() || tracker.coordinates_of_text(t.pv[0]).empty())
+            e.fail("a thinking line does not start with a legal move of the side to move");
+    std::string move = move_of(last);
+    if (move.empty()) e.fail("not a move in the protocol's form: [" + last + "]");
+    if (!tracker.play(move)) e.fail("the engine played an illegal move: " + move);
+    return move;
+}
+
+// A legal move other than the one given (the first such in generation order).
+std::string other_legal_move(const tracker_t& tracker, const std::string& avoid)
+{
+    for (const std::string& m : tracker.legal_moves())
+        if (m != avoid) return m;
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and the prompt
+
+TEST(ProtocolStartup, PromptIsWrittenBeforeTheFirstLine)
+{
+    engine_t e;
+    EXPECT_EQ(e.raw_until(">"), "#[-]>");
+    e.close_input();
+    EXPECT_EQ(e.exit_status(), 0);
+    EXPECT_EQ(e.rest(), "");
+}
+
+TEST(ProtocolStartup, EmptyInputPrintsOnlyThePromptAndExitsWithZero)
+{
+    engine_t e;
+    e.close_input();
+    EXPECT_EQ(e.exit_status(), 0);
+    EXPECT_EQ(e.rest(), "#[-]>");
+    EXPECT_EQ(e.take_stderr(), "");
+}
+
+TEST(ProtocolStartup, PromptShowsVariantPlySideAndCheck)
+{
+    struct case_t {
+        lines_t input;
+        const char* prompt;  // the prompt printed before the read that meets the end of input
+    };
+    const case_t cases[] = {
+        {{}, "#[-]>"},
+        {{"new"}, "#[Chess] 0w>"},
+        {{"new", "force", "e2e4"}, "#[Chess] 1b>"},
+        {{"new", "force", "e2e4", "e7e5", "undo"}, "#[Chess] 1b>"},
+        {{"new", "force", "e2e4", "e7e5", "remove"}, "#[Chess] 0w>"},
+        {{"new", "force", "undo"}, "#[Chess] 0w>"},            // nothing to take back
+        {{"new", "force", "e2e4", "remove"}, "#[Chess] 0w>"},  // takes back what there is
+        {{"force", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "h1h8"}, "#[Chess] 1b+>"},
+        {{"variant spartan"}, "#[Spartan chess] 0w>"},
+        {{"variant seirawan", "force", "b1c3h"}, "#[Seirawan chess] 1b>"},
+        {{"xboard", "prompt on", "new"}, "#[Chess] 0w>"},
+        {{"new", "force", "e2e4", "setboard"}, "#[Chess] 1b>"},  // no FEN: the position stays
+        {{"undo", "remove", "go", "board"}, "#[-]>"},            // commands that need a game do nothing
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        for (const std::string& l : c.input) e.send(l);
+        e.close_input();
+        EXPECT_EQ(e.exit_status(), 0);
+        std::string out = e.rest();
+        size_t last = out.rfind("#[");
+        ASSERT_NE(last, std::string::npos) << shorten(out);
+        EXPECT_EQ(out.substr(last), c.prompt) << shorten(out);
+    }
+}
+
+TEST(ProtocolStartup, XboardIsRecognisedOnlyAsTheWholeLine)
+{
+    struct case_t {
+        const char* line;
+        const char* output;  // everything the engine writes until the end of input
+    };
+    const case_t cases[] = {
+        {"xboard", "#[-]>\n"},
+        {"  xboard \t", "#[-]>\n"},
+        {"xboard x", "#[-]>Illegal move: xboard x\n#[-]>"},
+        {"xboardx", "#[-]>Illegal move: xboardx\n#[-]>"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.line);
+        engine_t e;
+        e.send(c.line);
+        e.close_input();
+        EXPECT_EQ(e.exit_status(), 0);
+        EXPECT_EQ(e.rest(), c.output);
+    }
+}
+
+TEST(ProtocolStartup, PromptAndMemoryCommandsActOnlyAtTheStartOfTheLine)
+{
+    engine_t e;
+    e.start_xboard();
+    for (const char* line : {"xprompt on", "xmemory 4", "the prompt on"}) {
+        SCOPED_TRACE(line);
+        e.send(line);
+        EXPECT_EQ(e.sync(), lines_t{std::string("Illegal move: ") + line});
+        EXPECT_EQ(e.last_prompt(), "");  // the prompt stays off
+    }
+    e.send("prompt on");
+    e.sync();
+    EXPECT_EQ(e.last_prompt(), "#[-]>");
+}
+
+// ---------------------------------------------------------------------------
+// Handshake and variants
+
+TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("protover 2");
+    const lines_t expected = {
+        "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 "
+        "myname=\"Tarnwick ?\" myversion=\"[? Feb  2 2013] (x86_64)\"",
+        "feature variants=\"normal,spartan,seirawan\"",
+        "feature done=1",
+    };
+    EXPECT_EQ(e.sync(), expected);
+}
+
+TEST(ProtocolHandshake, VariantsAreListedOnePerLine)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("variants");
+    EXPECT_EQ(e.sync(), (lines_t{"normal", "spartan", "seirawan"}));
+}
+
+TEST(ProtocolHandshake, NegotiationRepliesAreIgnored)
+{
+    engine_t e;
+    e.start_xboard();
+    for (const char* line : {"accepted variants", "accepted setboard", "rejected nps", "option Hash=64"}) {
+        SCOPED_TRACE(line);
+        e.send(line);
+        EXPECT_EQ(e.sync(), lines_t{});
+    }
+    EXPECT_EQ(e.prompt_now(), "#[-]>");  // "accepted variants" did not select a variant
+}
+
+TEST(ProtocolHandshake, VariantCommandStartsANewGameOfTheNamedVariant)
+{
+    struct case_t {
+        lines_t input;
+        const char* prompt;
+    };
+    const case_t cases[] = {
+        {{"variant berolina"}, "#[Berolina chess] 0w>"},
+        {{"variant seirawan"}, "#[Seirawan chess] 0w>"},
+        {{"variant spartan", "variant fischerandom"}, "#[Spartan chess] 0w>"},
+        {{"variant spartan", "force", "e2e4", "variant fischerandom"}, "#[Spartan chess] 0w>"},
+        {{"variant berolina", "variant pocketknight"}, "#[Berolina chess] 0w>"},
+        {{"variant spartan", "variant xiangqi"}, "#[Spartan chess] 0w>"},
+        {{"variant spartan", "variant normal"}, "#[Chess] 0w>"},
+        {{"variant fischerandom"}, "#[Chess] 0w>"},
+        {{"variant spartan", "new"}, "#[Spartan chess] 0w>"},
+        {{"variant spartan", "force", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, "#[Spartan chess] 0w>"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        for (const std::string& l : c.input) e.send(l);
+        EXPECT_EQ(e.sync(), lines_t{});  // no "setup" line for any of the four variants
+        EXPECT_EQ(e.prompt_now(), c.prompt);
+    }
+}
+
+TEST(ProtocolHandshake, BerolinaPawnsMoveDiagonally)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("variant berolina");
+    e.send("force");
+    e.send("lift e2");
+    EXPECT_EQ(e.sync(), lines_t{"highlight 8/8/8/8/2Y3Y1/3Y1Y2/8/8"});
+    e.send("e2e4");
+    EXPECT_EQ(e.sync(), lines_t{"Illegal move: e2e4"});
+    e.send("e2d3");
+    EXPECT_EQ(e.sync(), lines_t{});
+    tracker_t tracker(new_berolina_game);
+    ASSERT_TRUE(tracker.play("e2d3"));
+    e.send("moves");
+    EXPECT_EQ(e.sync(), tracker.moves_listing());
+    EXPECT_EQ(e.prompt_now(), "#[Berolina chess] 1b>");
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+TEST(ProtocolSettings, ThinkingOutputFollowsPostAndNopostForTheNextGame)
+{
+    struct case_t {
+        lines_t input;
+        bool thinking;
+    };
+    const case_t cases[] = {
+        {{"nopost", "new"}, false},         {{"nopost", "post", "new"}, true},
+        {{"new", "nopost"}, true},  // the game in progress keeps its output
+        {{"nopost", "new", "post"}, false}, {{"new"}, true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        for (const std::string& l : c.input) e.send(l);
+        e.send("sd 3");
+        e.send("go");
+        tracker_t tracker;
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        EXPECT_EQ(!thinking_of(seen).empty(), c.thinking) << joined(seen);
+        EXPECT_EQ(without_thinking(seen).size(), 1u) << joined(seen);
+    }
+}
+
+TEST(ProtocolSettings, DepthLimitIsReadOnlyFromALineStartingWithSd)
+{
+    struct case_t {
+        lines_t input;
+        int depth;  // the deepest thinking line; 0 = none
+    };
+    const case_t cases[] = {
+        // With a limit of 1 the engine plays the first move of its initial ordering at once.
+        {{"sd 1"}, 0},           {{"sd 2"}, 2},           {{"sd 3"}, 3},         {{"sd 4", "xsd 2"}, 4},
+        {{"sd 4", "resd 2"}, 4}, {{"sd 4", "  sd 2"}, 2}, {{"sd 3", "sd x"}, 3},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        e.send("st 30");
+        for (const std::string& l : c.input) e.send(l);
+        EXPECT_EQ(e.sync(), lines_t{});
+        e.send("go");
+        tracker_t tracker;
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        std::vector<thinking_t> lines = thinking_of(seen);
+        int deepest = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            EXPECT_EQ(lines[i].depth, static_cast<int>(i) + 2) << joined(seen);
+            deepest = lines[i].depth;
+        }
+        EXPECT_EQ(deepest, c.depth) << joined(seen);
+    }
+}
+
+TEST(ProtocolSettings, NewForgetsTheDepthLimit)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("st 30");  // kept by "new"
+    e.send("sd 2");
+    e.send("new");
+    e.send("maxnodes 3000");  // ends the search instead of the depth limit
+    e.send("go");
+    tracker_t tracker;
+    lines_t seen;
+    take_engine_move(e, tracker, &seen);
+    std::vector<thinking_t> lines = thinking_of(seen);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(lines.back().depth, 2) << joined(seen);
+}
+
+TEST(ProtocolSettings, ClockCommandsKeepTheEnginePlaying)
+{
+    // The clock fields cannot be read from outside without timing the engine; these lines
+    // must at least put it in a mode in which it still answers with a legal move.
+    const lines_t cases[] = {
+        {"time 150"},
+        {"time 20"},
+        {"time 15"},
+        {"time 9"},
+        {"time 0"},
+        {"time -50"},
+        {"time"},
+        {"level 40 5 0"},
+        {"level 40 0:30 0"},
+        {"level 0 2 12"},
+        {"level 40 5 0", "time 29980", "otim 30000"},
+        {"level"},
+        {"level 40"},
+        {"st 1"},
+        {"maxnodes 500"},
+        {"st 2", "nps 1000"},
+    };
+    for (const lines_t& input : cases) {
+        SCOPED_TRACE(joined(input));
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        for (const std::string& l : input) e.send(l);
+        EXPECT_EQ(e.sync(), lines_t{});
+        e.send("sd 3");
+        e.send("go");
+        tracker_t tracker;
+        take_engine_move(e, tracker);
+        EXPECT_EQ(without_thinking(e.sync()), lines_t{});
+    }
+}
+
+TEST(ProtocolSettings, NpsWithoutFixedTimeWarnsBeforeEachMove)
+{
+    const std::string warning = "telluser Warning: specifying NPS without fixed time per move is not implemented";
+    struct case_t {
+        lines_t input;
+        bool warns;
+    };
+    const case_t cases[] = {
+        {{"new", "nps 1000"}, true},
+        {{"new", "st 2", "nps 1000"}, false},
+        {{"nps 1000", "new"}, false},  // "new" forgets the rate
+        {{"new"}, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        for (const std::string& l : c.input) e.send(l);
+        e.send("sd 3");
+        e.send("go");
+        tracker_t tracker;
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        lines_t expected = c.warns ? lines_t{warning, seen.back()} : lines_t{seen.back()};
+        EXPECT_EQ(without_thinking(seen), expected);
+        if (c.warns) {
+            EXPECT_EQ(seen.front(), warning);  // before the thinking lines
+            // And again before the engine's next move.
+            std::string reply = other_legal_move(tracker, "");
+            ASSERT_TRUE(tracker.play(reply));
+            e.send(reply);
+            take_engine_move(e, tracker, &seen);
+            EXPECT_EQ(seen.front(), warning);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+TEST(ProtocolQueries, PingIsAnsweredWithTheRestOfTheLine)
+{
+    struct case_t {
+        const char* line;
+        const char* reply;
+    };
+    const case_t cases[] = {
+        {"ping 7", "pong 7"},      {"ping", "pong "},        {"ping 1 2 3", "pong 1 2 3"},
+        {"   ping 42", "pong 42"}, {"ping 8 \t ", "pong 8"},
+    };
+    for (bool with_game : {false, true}) {
+        engine_t e;
+        e.start_xboard();
+        if (with_game) e.send("new");
+        for (const case_t& c : cases) {
+            SCOPED_TRACE(c.line);
+            e.send(c.line);
+            EXPECT_EQ(e.line(), c.reply);
+        }
+    }
+}
+
+TEST(ProtocolQueries, HintNamesTheExpectedReplyWhenThereIsOne)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("hint");
+    EXPECT_EQ(e.sync(), lines_t{});  // no game
+    e.send("new");
+    e.send("hint");
+    EXPECT_EQ(e.sync(), lines_t{});  // no ponder move yet
+    e.send("sd 3");
+    e.send("e2e4");
+    tracker_t tracker;
+    ASSERT_TRUE(tracker.play("e2e4"));
+    lines_t seen;
+    take_engine_move(e, tracker, &seen);
+    std::vector<thinking_t> lines = thinking_of(seen);
+    ASSERT_FALSE(lines.empty());
+    const lines_t& pv = lines.back().pv;
+    e.send("hint");
+    lines_t reply = e.sync();
+    if (pv.size() >= 2) {
+        ASSERT_EQ(reply.size(), 1u) << joined(reply);
+        EXPECT_EQ(reply[0].compare(0, 6, "Hint: "), 0) << reply[0];
+        EXPECT_EQ(trimmed(reply[0].substr(6)), pv[1]);
+    } else {
+        EXPECT_EQ(reply, lines_t{});
+    }
+    e.send("force");
+    e.send(std::string("setboard ") + start_fen);
+    e.send("hint");
+    EXPECT_EQ(e.sync(), lines_t{});  // a new position forgets the expected reply
+}
+
+TEST(ProtocolQueries, MovesListsTheMovesOfTheCurrentPosition)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("moves");
+    EXPECT_EQ(e.sync(), lines_t{""});  // no game: only the line end
+
+    e.send("new");
+    e.send("moves");
+    lines_t reply = e.sync();
+    ASSERT_EQ(reply.size(), 2u) << joined(reply);
+    EXPECT_EQ(reply[0], "20 moves");
+    const std::set<std::string> start_moves = {"Nb1-a3", "Nb1-c3", "Ng1-f3", "Ng1-h3", "a2-a3", "a2-a4", "b2-b3",
+                                               "b2-b4",  "c2-c3",  "c2-c4",  "d2-d3",  "d2-d4", "e2-e3", "e2-e4",
+                                               "f2-f3",  "f2-f4",  "g2-g3",  "g2-g4",  "h2-h3", "h2-h4"};
+    EXPECT_EQ(words_of(reply[1]), start_moves);
+    EXPECT_EQ(reply[1].back(), ' ');  // every move text is followed by a blank
+
+    // In check only the evasions are listed.
+    e.send("force");
+    e.send("setboard 4k3/8/8/8/8/8/8/4K2r w - - 0 1");
+    e.send("moves");
+    reply = e.sync();
+    ASSERT_EQ(reply.size(), 2u) << joined(reply);
+    EXPECT_EQ(reply[0], "3 moves");
+    EXPECT_EQ(words_of(reply[1]), (std::set<std::string>{"Ke1-d2", "Ke1-e2", "Ke1-f2"}));
+
+    // The list follows every command that changes the position.
+    e.send("variant spartan");
+    e.send("force");
+    e.send("e2e4");
+    e.send("moves");
+    tracker_t spartan(new_spartan_game);
+    ASSERT_TRUE(spartan.play("e2e4"));
+    reply = e.sync();
+    EXPECT_EQ(reply, spartan.moves_listing());
+    EXPECT_EQ(reply[0], "32 moves");
+}
+
+TEST(ProtocolQueries, LiftHighlightsTheTargetSquares)
+{
+    struct case_t {
+        lines_t setup;
+        const char* line;
+        const char* reply;  // "" = no reply
+    };
+    const case_t cases[] = {
+        {{}, "lift e2", ""},  // no game
+        {{"new"}, "lift e2", "highlight 8/8/8/8/4Y3/4Y3/8/8"},
+        {{"new"}, "lift g1", "highlight 8/8/8/8/8/5Y1Y/8/8"},
+        {{"new"}, "lift e4e2", "highlight 8/8/8/8/4Y3/4Y3/8/8"},  // the first square in board order
+        {{"new"}, "lift e7", "highlight 8/8/8/8/8/8/8/8"},        // not the side to move
+        {{"new"}, "lift e4", "highlight 8/8/8/8/8/8/8/8"},
+        {{"new"}, "lift z9", ""},
+        {{"new"}, "lift", ""},
+        {{"new", "force", "e2e4"}, "lift e7", "highlight 8/8/4Y3/4Y3/8/8/8/8"},
+        {{"force", "setboard 4k3/8/8/8/8/3p4/4P3/4K3 w - - 0 1"}, "lift e2", "highlight 8/8/8/8/4Y3/3RY3/8/8"},
+        {{"variant spartan"}, "lift e2", "highlight 8/8/8/8/4Y3/4Y3/8/8"},
+        {{"variant spartan", "force", "e2e4"}, "lift e7", "highlight 8/8/3Y1Y2/2Y3Y1/8/8/8/8"},
+        {{"variant spartan", "force", "setboard 4k3/4h3/4P3/8/8/8/8/4K3 b - - 0 1"},
+         "lift e7",
+         "highlight 8/8/3YRY2/2Y3Y1/8/8/8/8"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.setup) + c.line);
+        engine_t e;
+        e.start_xboard();
+        for (const std::string& l : c.setup) e.send(l);
+        e.send(c.line);
+        lines_t expected = *c.reply ? lines_t{c.reply} : lines_t{};
+        EXPECT_EQ(e.sync(), expected);
+    }
+}
+
+TEST(ProtocolQueries, EvalPrintsOneNumberWhenThereIsAGame)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("eval");
+    EXPECT_EQ(e.sync(), lines_t{});
+    for (const char* fen : {start_fen, "4k3/8/8/8/8/8/8/QQQQK3 w - - 0 1", "qqqqk3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        e.send("force");
+        e.send(std::string("setboard ") + fen);
+        e.send("eval");
+        lines_t reply = e.sync();
+        ASSERT_EQ(reply.size(), 1u) << joined(reply);
+        int score = 0, used = 0;
+        EXPECT_EQ(std::sscanf(reply[0].c_str(), "%d%n", &score, &used), 1) << reply[0];
+        EXPECT_EQ(static_cast<size_t>(used), reply[0].size()) << reply[0];
+        if (fen[0] == '4') {
+            EXPECT_GT(score, 0);  // four queens up, from the side to move's point of view
+        } else if (fen[0] == 'q') {
+            EXPECT_LT(score, 0);
+        }
+    }
+}
+
+TEST(ProtocolQueries, CommandsWithoutARepliesStayQuiet)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    for (const char* line : {"?",
+                             "computer",
+                             "random",
+                             "easy",
+                             "hard",
+                             "ponder on",
+                             "ponder off",
+                             "put e4",
+                             "otim 100",
+                             "time 100",
+                             "result 1-0 {White mates}",
+                             "result 0-1 {White loses on time}",
+                             "option Ponder=1",
+                             "rejected usermove",
+                             "nopost",
+                             "post",
+                             "st 5",
+                             "sd 4",
+                             "level 40 5 0",
+                             "maxnodes 100",
+                             "nps 1000",
+                             "prompt off",
+                             "undo",
+                             "remove"}) {
+        SCOPED_TRACE(line);
+        e.send(line);
+        EXPECT_EQ(e.sync(), lines_t{});
+    }
+    e.send("moves");
+    tracker_t tracker;
+    EXPECT_EQ(e.sync(), tracker.moves_listing());
+}
+
+TEST(ProtocolQueries, ReadfenAndReadepdTakeTheFirstLineOfAFile)
+{
+    char path[] = "/tmp/tarnwick-protocol-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const std::string text = fen + "\n8/8/8/8/8/8/8/8 w - - 0 1\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    struct case_t {
+        lines_t input;  // after "force"
+        const char* prompt;
+        bool read;  // the file's position is on the board
+    };
+    const std::string file = path;
+    const case_t cases[] = {
+        {{"readfen " + file}, "#[Chess] 0b>", true},  // creates the game
+        {{"readepd " + file}, "#[Chess] 0b>", true},
+        {{"new", "force", "e2e4", "e7e5", "readfen " + file}, "#[Chess] 0b>", true},
+        {{"variant spartan", "force", "readepd " + file}, "#[Spartan chess] 0b>", true},
+        {{"new", "force", "readfen " + file + ".missing"}, "#[Chess] 0w>", false},
+        {{"readfen " + file + ".missing"}, "#[-]>", false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        e.send("force");
+        for (const std::string& l : c.input) e.send(l);
+        EXPECT_EQ(e.sync(), lines_t{});
+        EXPECT_EQ(e.prompt_now(), c.prompt);
+        if (c.read) {
+            e.send("moves");
+            tracker_t tracker(
+                std::string(c.prompt).find("Spartan") != std::string::npos ? new_spartan_game : new_chess_game,
+                fen.c_str());
+            EXPECT_EQ(e.sync(), tracker.moves_listing());
+        }
+    }
+    unlink(path);
+}
+
+// ---------------------------------------------------------------------------
+// Move input
+
+TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
+{
+    const char* const promotion_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+    const char* const castling_fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+    struct case_t {
+        lines_t setup;  // followed by "force"
+        const char* text;
+        bool played;
+        bool listing;  // the generated moves are listed on standard error
+        const char* prompt;
+    };
+    const case_t cases[] = {
+        {{"new"}, "e2e4", true, false, "#[Chess] 1b>"},
+        {{"new"}, "  e2e4", true, false, "#[Chess] 1b>"},
+        {{"new"}, "e2e5", false, true, "#[Chess] 0w>"},
+        {{"new"}, "e2", false, true, "#[Chess] 0w>"},
+        {{"new"}, "e2e4x", false, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4q", false, false, "#[Chess] 0w>"},
+        {{"new"}, "exit", false, true, "#[Chess] 0w>"},
+        {{"new"}, "bk", false, true, "#[Chess] 0w>"},
+        {{"new"}, ".", false, true, "#[Chess] 0w>"},
+        {{"new"}, "O-O", false, true, "#[Chess] 0w>"},
+        {{"new"}, "N@e4", false, true, "#[Chess] 0w>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8q", true, false, "#[Chess] 1b+>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8Q", true, false, "#[Chess] 1b+>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8n", true, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8", false, false, "#[Chess] 0w>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8k", false, false, "#[Chess] 0w>"},
+        {{std::string("setboard ") + castling_fen}, "e1g1", true, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + castling_fen}, "O-O", true, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + castling_fen}, "O-O-O", false, true, "#[Chess] 0w>"},
+        {{"variant spartan", "force", "e2e4"}, "e7d6", true, false, "#[Spartan chess] 2w>"},
+        {{"variant spartan", "force", "e2e4"}, "e7e6", false, true, "#[Spartan chess] 1b>"},
+        {{"variant seirawan"}, "b1c3h", true, false, "#[Seirawan chess] 1b>"},
+        {{"variant seirawan"}, "g1f3e", true, false, "#[Seirawan chess] 1b>"},
+        {{"variant seirawan"}, "b1c3x", false, false, "#[Seirawan chess] 0w>"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.setup) + c.text);
+        engine_t e;
+        e.start_xboard();
+        for (const std::string& l : c.setup) e.send(l);
+        e.send("force");
+        EXPECT_EQ(e.sync(), lines_t{});
+        e.take_stderr();
+        e.send(c.text);
+        lines_t expected = c.played ? lines_t{} : lines_t{"Illegal move: " + trimmed(c.text)};
+        EXPECT_EQ(e.sync(), expected);
+        std::string err = e.take_stderr();
+        if (c.listing) {
+            EXPECT_EQ(err.compare(0, 15, "# Legal moves: "), 0) << shorten(err);
+            EXPECT_EQ(err.back(), '\n');
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        EXPECT_EQ(e.prompt_now(), c.prompt);
+    }
+}
+
+TEST(ProtocolMoveInput, RejectedMoveListsTheGeneratedMovesOnStandardError)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("e2e5");
+    EXPECT_EQ(e.sync(), lines_t{"Illegal move: e2e5"});
+    tracker_t tracker;
+    lines_t listing = tracker.moves_listing();
+    EXPECT_EQ(e.take_stderr(), "# Legal moves: " + listing[1] + "\n");
+}
+
+TEST(ProtocolMoveInput, WithoutAGameEveryOtherLineIsAnIllegalMove)
+{
+    struct case_t {
+        const char* line;
+        lines_t reply;
+    };
+    const case_t cases[] = {
+        {"e2e4", {"Illegal move: e2e4"}},
+        {"", {"Illegal move: "}},
+        {"exit", {"Illegal move: exit"}},
+        {"hello world", {"Illegal move: hello world"}},
+        // Commands that need a game do nothing.
+        {"undo", {}},
+        {"remove", {}},
+        {"go", {}},
+        {"st 5", {}},
+        {"time 100", {}},
+        {"otim 100", {}},
+        {"nps 5", {}},
+        {"maxnodes 9", {}},
+        {"level 40 5 0", {}},
+        {"board", {}},
+        {"eval", {}},
+        {"hint", {}},
+        {"analyze", {}},
+        {"force", {}},
+        {"lift e2", {}},
+        {"memory 16", {}},
+        {"readfen /nonexistent/file.fen", {}},
+        {"moves", {""}},
+    };
+    engine_t e;
+    e.start_xboard();
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.line);
+        e.send(c.line);
+        EXPECT_EQ(e.sync(), c.reply);
+    }
+    EXPECT_EQ(e.prompt_now(), "#[-]>");
+    EXPECT_EQ(e.take_stderr(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Playing a game
+
+TEST(ProtocolGame, EngineAnswersEveryMoveWithALegalMove)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("sd 3");
+    tracker_t tracker;
+    const lines_t preferred = {"e2e4", "d2d4", "g1f3", "b1c3", "f1c4", "c2c3", "d1e2", "a2a3", "h2h3", "b2b3"};
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE(round);
+        lines_t legal = tracker.legal_moves();
+        ASSERT_FALSE(legal.empty());
+        std::string mine = legal[0];
+        for (const std::string& p : preferred)
+            if (std::find(legal.begin(), legal.end(), p) != legal.end()) {
+                mine = p;
+                break;
+            }
+        ASSERT_TRUE(tracker.play(mine));
+        e.send(mine);
+        lines_t reply = e.until([](const std::string& l) { return is_move_line(l) || is_claim(l); }, "a move");
+        if (is_claim(reply.back())) break;  // a finished game ends the test early
+        std::string move = move_of(reply.back());
+        ASSERT_FALSE(move.empty()) << reply.back();
+        for (const thinking_t& t : thinking_of(reply)) {
+            ASSERT_FALSE(t.pv.empty());
+            EXPECT_FALSE(tracker.coordinates_of_text(t.pv[0]).empty()) << "thinking line starts with " << t.pv[0];
+        }
+        ASSERT_TRUE(tracker.play(move)) << "illegal engine move " << move;
+        EXPECT_EQ(without_thinking(reply).size(), 1u) << joined(reply);
+    }
+    e.send("moves");
+    EXPECT_EQ(e.sync(), tracker.moves_listing());
+}
+
+TEST(ProtocolGame, EngineSendsPromotionsWithTheLowerCaseLetter)
+{
+    struct case_t {
+        const char* variant;
+        const char* fen;
+        std::set<std::string> moves;  // any of these
+    };
+    const case_t cases[] = {
+        {"normal", "7k/P7/8/8/8/8/8/K7 w - - 0 1", {"a7a8q"}},
+        {"normal", "k7/8/8/8/8/8/p7/7K b - - 0 1", {"a2a1q"}},
+        {"spartan",
+         "k7/8/8/8/8/8/1h6/7K b - - 0 1",
+         {"b2a1l", "b2a1c", "b2a1g", "b2a1w", "b2a1k", "b2c1l", "b2c1c", "b2c1g", "b2c1w", "b2c1k"}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine_t e;
+        e.start_xboard();
+        e.send(std::string("variant ") + c.variant);
+        e.send("force");
+        e.send(std::string("setboard ") + c.fen);
+        e.send("sd 4");
+        e.send("go");
+        tracker_t tracker(std::string(c.variant) == "spartan" ? new_spartan_game : new_chess_game, c.fen);
+        std::string move = take_engine_move(e, tracker);
+        EXPECT_EQ(c.moves.count(move), 1u) << move;
+    }
+}
+
+TEST(ProtocolGame, ClaimsTheResultWhenItIsToMoveInAFinishedGame)
+{
+    const lines_t knight_dance = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    struct case_t {
+        lines_t setup;  // after "force"
+        const char* claim;
+    };
+    std::vector<case_t> cases = {
+        {{"setboard R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"}, "1-0 {White mates}"},
+        {{"setboard 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1"}, "0-1 {Black mates}"},
+        {{"setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}, "1/2-1/2 {Stalemate}"},
+        {{"setboard 7k/8/8/8/8/8/8/R6K w - - 100 80"}, "1/2-1/2 {Draw by 50 move rule}"},
+        {{"variant spartan", "force", "setboard 7k/8/8/8/8/8/8/R6K w - - 100 80"}, "1/2-1/2 {Draw by 50 move rule}"},
+        {{"new", "force"}, "1/2-1/2 {Draw by repetition rule}"},
+    };
+    // The start position stands for the fourth time after three rounds of the dance.
+    for (int i = 0; i < 3; i++)
+        cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.setup));
+        engine_t e;
+        e.start_xboard();
+        e.send("force");
+        for (const std::string& l : c.setup) e.send(l);
+        e.send("sd 3");
+        EXPECT_EQ(e.sync(), lines_t{});
+        e.send("go");
+        EXPECT_EQ(e.line(), c.claim);
+        // Every later line gives the engine its turn again, and the claim is repeated.
+        e.send("ping 77");
+        EXPECT_EQ(e.line(), "pong 77");
+        EXPECT_EQ(e.line(), c.claim);
+    }
+}
+
+TEST(ProtocolGame, PlaysOnWhenTheGameIsNotYetOver)
+{
+    const lines_t knight_dance = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    struct case_t {
+        lines_t setup;
+        const char* fen;
+    };
+    std::vector<case_t> cases = {
+        {{"setboard 7k/8/8/8/8/8/8/R6K w - - 99 80"}, "7k/8/8/8/8/8/8/R6K w - - 99 80"},
+        {{"new", "force"}, start_fen},  // the start position stands for the third time only
+    };
+    for (int i = 0; i < 2; i++)
+        cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.setup));
+        engine_t e;
+        e.start_xboard();
+        e.send("force");
+        for (const std::string& l : c.setup) e.send(l);
+        e.send("sd 3");
+        e.send("go");
+        tracker_t tracker(new_chess_game, c.fen);
+        take_engine_move(e, tracker);
+    }
+}
+
+TEST(ProtocolGame, MatesAndClaimsOnlyWhenItIsToMoveInTheMatedPosition)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("force");
+    e.send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    e.send("sd 3");
+    e.send("go");
+    lines_t seen = e.until(is_move_line, "the mating move");
+    EXPECT_EQ(seen.back(), "move a1a8 ");
+    std::vector<thinking_t> lines = thinking_of(seen);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(lines.back().score, 15000);  // a mate score
+    EXPECT_EQ(e.sync(), lines_t{});        // the mated side is to move: no claim yet
+    e.send("go");                          // the engine takes over the mated side
+    EXPECT_EQ(e.line(), "1-0 {White mates}");
+}
+
+// ---------------------------------------------------------------------------
+// Commands while the engine thinks on its own move
+
+// Starts a search from the start position that only a command can end soon.
+void start_long_search(engine_t& e)
+{
+    e.start_xboard();
+    e.send("new");
+    e.send("st 1000");
+    e.send("go");
+    e.until(is_thinking, "the first thinking line");
+}
+
+TEST(ProtocolThinking, MoveNowPlaysTheBestMoveFoundSoFar)
+{
+    engine_t e;
+    start_long_search(e);
+    e.send("?");
+    tracker_t tracker;
+    lines_t seen;
+    std::string move = take_engine_move(e, tracker, &seen);
+    std::vector<thinking_t> lines = thinking_of(seen);
+    if (!lines.empty()) {
+        tracker_t start;
+        EXPECT_EQ(start.coordinates_of_text(lines.back().pv[0]), move);
+    }
+    EXPECT_EQ(without_thinking(e.sync()), lines_t{});
+}
+
+TEST(ProtocolThinking, PingIsAnsweredWhileTheSearchGoesOn)
+{
+    engine_t e;
+    start_long_search(e);
+    e.send("ping 9");
+    lines_t before = e.until_line("pong 9");
+    for (const std::string& l : before) EXPECT_FALSE(is_move_line(l)) << l;
+    int depth_before = 0;
+    for (const thinking_t& t : thinking_of(before)) depth_before = t.depth;
+    // The search continues where it was: the next line is one iteration deeper.
+    std::string next = e.line();
+    thinking_t t;
+    ASSERT_TRUE(parse_thinking(next, &t)) << next;
+    if (depth_before) {
+        EXPECT_EQ(t.depth, depth_before + 1);
+    }
+    e.send("?");
+    tracker_t tracker;
+    take_engine_move(e, tracker);
+}
+
+TEST(ProtocolThinking, OtherLinesDuringTheSearchAreDropped)
+{
+    engine_t e;
+    start_long_search(e);
+    for (const char* line : {"force", "e7e5", "new", "sd 1", "undo", "level 40 5 0", "?"}) e.send(line);
+    tracker_t tracker;
+    take_engine_move(e, tracker);
+    EXPECT_EQ(without_thinking(e.sync()), lines_t{});
+    // Still playing the same game: the board holds the engine's move only, and the engine
+    // answers the next move.
+    e.send("moves");
+    EXPECT_EQ(e.sync(), tracker.moves_listing());
+    e.send("sd 3");
+    std::string reply = tracker.legal_moves().at(0);
+    ASSERT_TRUE(tracker.play(reply));
+    e.send(reply);
+    take_engine_move(e, tracker);
+}
+
+TEST(ProtocolThinking, PauseDropsLinesUntilResume)
+{
+    engine_t e;
+    start_long_search(e);
+    e.send("pause");
+    e.send("ping 3");  // dropped by the pause
+    e.send("resume");
+    e.send("ping 4");
+    lines_t before = e.until_line("pong 4");
+    before.pop_back();
+    for (const std::string& l : before) EXPECT_TRUE(is_thinking(l)) << l;
+    e.send("?");
+    tracker_t tracker;
+    take_engine_move(e, tracker);
+}
+
+TEST(ProtocolThinking, QuitEndsTheProgramDuringTheSearch)
+{
+    engine_t e;
+    start_long_search(e);
+    e.send("quit");
+    EXPECT_EQ(e.exit_status(), 0);
+    std::istringstream rest(e.rest());
+    for (std::string l; std::getline(rest, l);) EXPECT_TRUE(is_thinking(l)) << l;
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+// Reads thinking lines until one of at least the given depth, and checks that the lines
+// start with a legal move of the tracker's side to move.
+thinking_t analysis_line(engine_t& e, const tracker_t& tracker, int min_depth)
+{
+    for (;;) {
+        std::string l = e.line();
+        thinking_t t;
+        if (!parse_thinking(l, &t)) e.fail("not a thinking line during analysis: " + shorten(l));
+        if (t.depth >= min_depth) {
+            if (t.pv.empty() || tracker.coordinates_of_text(t.pv[0]).empty())
+                e.fail("analysis line without a legal move of the side to move: " + shorten(l));
+            return t;
+        }
+    }
+}
+
+// After a command that changed the position during analysis: reads the rest of the old
+// search (lines for the old position, and possibly a restart on it for a line read before)
+// up to the first line for the new position, which must open a new search (depth 2, or 1
+// with a single legal move). When old and now are the same position, the first line of
+// depth 2 or less is taken as the new search.
+void analysis_restarted(engine_t& e, const tracker_t& old, const tracker_t& now)
+{
+    for (;;) {
+        std::string l = e.line();
+        thinking_t t;
+        if (!parse_thinking(l, &t) || t.pv.empty()) e.fail("not a thinking line during analysis: " + shorten(l));
+        bool for_old = !old.coordinates_of_text(t.pv[0]).empty();
+        bool for_now = !now.coordinates_of_text(t.pv[0]).empty();
+        if (!for_old && !for_now) e.fail("analysis line without a legal move of the side to move: " + shorten(l));
+        if (&old == &now ? t.depth <= 2 : !for_old) {
+            if (t.depth > 2) e.fail("the analysis of the new position does not start afresh: " + shorten(l));
+            return;
+        }
+    }
+}
+
+// After the line that ends analysis: the analysis driver may serve one more line, so pings
+// are sent until one is answered by the command loop.
+void leave_analysis(engine_t& e)
+{
+    for (int attempt = 1; attempt <= 5; attempt++) {
+        std::string id = std::to_string(1000 + attempt);
+        e.send("ping " + id);
+        lines_t lines = e.until(
+            [&](const std::string& l) { return l == "pong " + id || l == "Illegal move: ping " + id; }, "a pong");
+        if (lines.back() == "pong " + id) return;
+    }
+    e.fail("analysis did not end");
+}
+
+TEST(ProtocolAnalysis, MoveAndUndoRestartTheAnalysis)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("analyze");
+    tracker_t tracker;
+    analysis_line(e, tracker, 3);
+
+    e.send("e2e4");
+    tracker_t start;
+    ASSERT_TRUE(tracker.play("e2e4"));
+    analysis_restarted(e, start, tracker);  // Black's moves now
+    analysis_line(e, tracker, 3);
+
+    e.send("undo");
+    analysis_restarted(e, tracker, start);
+    analysis_line(e, start, 3);
+
+    e.send("undo");  // nothing left to take back
+    analysis_restarted(e, start, start);
+
+    e.send("quit");
+    EXPECT_EQ(e.exit_status(), 0);
+}
+
+TEST(ProtocolAnalysis, StatusBookAndIllegalMovesLeaveThePositionAlone)
+{
+    // Served without ending the search (it may still restart when the search notices the
+    // waiting line first); only the illegal move is answered.
+    struct case_t {
+        const char* line;
+        const char* reply;  // "" = none
+    };
+    const case_t cases[] = {{".", ""}, {"bk", ""}, {"hint", ""}, {"e2e5", "Illegal move: e2e5"}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.line);
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        e.send("analyze");
+        tracker_t start;
+        analysis_line(e, start, 3);
+        e.send(c.line);
+        if (*c.reply) {
+            lines_t seen = e.until([](const std::string& l) { return !is_thinking(l); }, "the reply");
+            EXPECT_EQ(seen.back(), c.reply);
+        }
+        // The analysis goes on for White; a move then restarts it for Black.
+        analysis_line(e, start, 1);
+        e.send("e2e4");
+        tracker_t after(new_chess_game, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+        analysis_restarted(e, start, after);
+        e.send("quit");
+        EXPECT_EQ(e.exit_status(), 0);
+    }
+}
+
+TEST(ProtocolAnalysis, SetboardRestartsTheAnalysisOnTheNewPosition)
+{
+    const char* fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("analyze");
+    tracker_t start;
+    analysis_line(e, start, 3);
+    e.send(std::string("setboard ") + fen);
+    tracker_t tracker(new_chess_game, fen);
+    analysis_restarted(e, start, tracker);
+    analysis_line(e, tracker, 3);
+    e.send("quit");
+    EXPECT_EQ(e.exit_status(), 0);
+}
+
+TEST(ProtocolAnalysis, ExitReturnsToForceModeWithThePositionUnchanged)
+{
+    // With two lone kings every iteration is tiny, so the line is nearly always read at the
+    // end of an iteration rather than by the search's input check.
+    for (const char* fen : {start_fen, lone_kings_fen}) {
+        SCOPED_TRACE(fen);
+        engine_t e;
+        e.start_xboard();
+        e.send("force");
+        e.send(std::string("setboard ") + fen);
+        e.send("analyze");
+        tracker_t tracker(new_chess_game, fen);
+        analysis_line(e, tracker, 3);
+        e.send("exit");
+        leave_analysis(e);
+        e.send("moves");
+        EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+        // Force mode: a move is recorded and not answered.
+        std::string mine = tracker.legal_moves().at(0);
+        ASSERT_TRUE(tracker.play(mine));
+        e.send(mine);
+        EXPECT_EQ(without_thinking(e.sync()), lines_t{});
+        e.send("moves");
+        EXPECT_EQ(e.sync(), tracker.moves_listing());
+    }
+}
+
+TEST(ProtocolAnalysis, NewEndsTheAnalysisAndKeepsTheVariant)
+{
+    struct case_t {
+        const char* variant;
+        lines_t setup;  // after "force"
+        game_factory_t factory;
+        const char* prompt;
+    };
+    const case_t cases[] = {
+        {"normal", {"e2e4"}, new_chess_game, "#[Chess] 0w>"},
+        {"spartan", {"e2e4"}, new_spartan_game, "#[Spartan chess] 0w>"},
+        {"normal", {std::string("setboard ") + lone_kings_fen}, new_chess_game, "#[Chess] 0w>"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.setup));
+        engine_t e;
+        e.start_xboard();
+        e.send(std::string("variant ") + c.variant);
+        e.send("force");
+        for (const std::string& l : c.setup) e.send(l);
+        e.send("analyze");
+        e.until(is_thinking, "analysis");
+        e.send("new");
+        leave_analysis(e);
+        tracker_t tracker(c.factory);
+        e.send("moves");
+        EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+        EXPECT_EQ(e.prompt_now(), c.prompt);
+    }
+}
+
+TEST(ProtocolAnalysis, QuitAndEndOfInputEndTheProgramWithZero)
+{
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        e.send("analyze");
+        e.until(is_thinking, "analysis");
+        if (quit)
+            e.send("quit");
+        else
+            e.close_input();
+        EXPECT_EQ(e.exit_status(), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pondering
+
+TEST(ProtocolPonder, ExpectedAndUnexpectedRepliesAreAnsweredWithLegalMoves)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("hard");
+    e.send("new");
+    e.send("sd 3");
+    tracker_t tracker;
+    ASSERT_TRUE(tracker.play("e2e4"));
+    e.send("e2e4");
+    take_engine_move(e, tracker);
+    int expected_played = 0, other_played = 0;
+    for (int round = 0; round < 8; round++) {
+        SCOPED_TRACE(round);
+        // The engine ponders now; "hint" tells on which reply.
+        e.send("hint");
+        lines_t reply = without_thinking(e.sync());
+        std::string expected;
+        if (reply.size() == 1 && reply[0].compare(0, 6, "Hint: ") == 0)
+            expected = tracker.coordinates_of_text(reply[0].substr(6));
+        else
+            EXPECT_EQ(reply, lines_t{});
+        // The board is as before the pondering.
+        e.send("moves");
+        EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+        std::string mine = (round % 2 == 0 && !expected.empty()) ? expected : other_legal_move(tracker, expected);
+        if (mine.empty()) break;
+        (mine == expected ? expected_played : other_played)++;
+        ASSERT_TRUE(tracker.play(mine));
+        e.send(mine);
+        lines_t seen = e.until([](const std::string& l) { return is_move_line(l) || is_claim(l); }, "a move");
+        if (is_claim(seen.back())) break;
+        std::string move = move_of(seen.back());
+        ASSERT_TRUE(tracker.play(move)) << "illegal engine move " << seen.back();
+    }
+    EXPECT_GT(expected_played, 0);
+    EXPECT_GT(other_played, 0);
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+}
+
+// ---------------------------------------------------------------------------
+// Robustness
+
+TEST(ProtocolRobustness, LongLineIsReadInPiecesOf65535Characters)
+{
+    engine_t e;
+    e.start_xboard();
+    // The first piece asks for the variant list; the rest of the line is a ping of its own.
+    std::string piece = "variants" + std::string(65535 - 8, 'z');
+    e.send(piece + "ping 5");
+    EXPECT_EQ(e.until_line("pong 5"), (lines_t{"normal", "spartan", "seirawan", "pong 5"}));
+}
+
+TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoIllegalMoveReplies)
+{
+    for (bool with_game : {false, true}) {
+        SCOPED_TRACE(with_game ? "with a game" : "without a game");
+        engine_t e;
+        e.start_xboard();
+        if (with_game) e.send("new");
+        e.send(std::string(70000, 'z'));
+        lines_t reply = e.sync();
+        // The reply to the first piece is cut to the 64 KiB output buffer but still ends its line.
+        const std::string first = "Illegal move: " + std::string(65535 - 15, 'z');
+        const std::string second = "Illegal move: " + std::string(70000 - 65535, 'z');
+        EXPECT_EQ(reply, (lines_t{first, second}));
+        if (with_game) {
+            std::string err = e.take_stderr();
+            size_t listings = 0;
+            for (size_t at = err.find("# Legal moves: "); at != std::string::npos;
+                 at = err.find("# Legal moves: ", at + 1))
+                listings++;
+            EXPECT_EQ(listings, 2u);
+            e.send("moves");
+            tracker_t tracker;
+            EXPECT_EQ(e.sync(), tracker.moves_listing());
+        }
+    }
+}
+
+TEST(ProtocolRobustness, ControlCharactersAndOtherBytesBetweenCommands)
+{
+    struct case_t {
+        std::string bytes;  // sent as one line
+        lines_t reply;
+    };
+    const case_t cases[] = {
+        {"\x01\x02\x03", {"Illegal move: \x01\x02\x03"}},
+        {"\x7f", {"Illegal move: \x7f"}},
+        {"\xff\xfe\xfd\xfc\xfb", {"Illegal move: \xff\xfe\xfd\xfc\xfb"}},
+        {"caf\xc3\xa9", {"Illegal move: caf\xc3\xa9"}},
+        {"\x1b[2J\x1b[H", {"Illegal move: \x1b[2J\x1b[H"}},
+        {"e2e4\x01", {"Illegal move: e2e4\x01"}},
+        {"\xe2\x80\x8b"
+         "e2e4",
+         {"Illegal move: \xe2\x80\x8b"
+          "e2e4"}},
+        {"ping 1\r", {"pong 1"}},
+        {"\tping 2", {"pong 2"}},
+        {"\x0b\x0c ping 3", {"pong 3"}},
+        {std::string("ping 4\0junk", 11), {"pong 4"}},
+        {std::string("\0", 1), {}},
+        {std::string("\0e2e4", 5), {}},
+        {"\r", {}},
+        {" \t ", {}},
+    };
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("force");
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(shorten(c.bytes));
+        e.send(c.bytes);
+        EXPECT_EQ(e.sync(), c.reply);
+    }
+    // A line in several writes is still one line.
+    e.send_bytes("pi");
+    e.send_bytes("ng 6");
+    e.send_bytes("\n");
+    EXPECT_EQ(e.line(), "pong 6");
+    e.send("moves");
+    tracker_t tracker;
+    EXPECT_EQ(e.sync(), tracker.moves_listing());  // nothing was played
+}
+
+TEST(ProtocolRobustness, OddPositionsStillGetAnAnswer)
+{
+    const char* const fens[] = {
+        "8/8/8/8/8/8/8/8 w - - 0 1",
+        "zzzz",
+        "kkkkkkkk/8/8/8/8/8/8/KKKKKKKK w - - 0 1",
+        "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQk w - - 0 1",
+        "Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1k w - - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - 300 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8/8/8/8 w KQkq - 0 1",
+        "8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8 w",
+        "99999999999999999999/8/8/8/8/8/8/8 w - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 [HEHEHEHEHEHEHEHE] w - - 0 1",
+    };
+    for (const char* variant : {"normal", "spartan", "seirawan", "berolina"})
+        for (const char* fen : fens) {
+            SCOPED_TRACE(std::string(variant) + " " + fen);
+            engine_t e;
+            e.start_xboard();
+            e.send(std::string("variant ") + variant);
+            e.send("force");
+            e.send(std::string("setboard ") + fen);
+            e.send("moves");
+            lines_t listing = e.sync();
+            ASSERT_EQ(listing.size(), 2u) << joined(listing);
+            e.send("sd 3");
+            e.send("go");
+            lines_t seen =
+                e.until([](const std::string& l) { return is_move_line(l) || is_claim(l); }, "a move or a claim");
+            if (is_move_line(seen.back())) {
+                EXPECT_FALSE(move_of(seen.back()).empty()) << seen.back();
+            }
+            EXPECT_EQ(without_thinking(e.sync()), lines_t{});
+            e.send("quit");
+            EXPECT_EQ(e.exit_status(), 0);
+        }
+}
+
+}  // namespace
