@@ -18,15 +18,6 @@ char printf_buffer[65536];
 
 const char SPARTAN_START[] = "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -";
 
-char* copy_text(const char* text)
-{
-    size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
 void free_history(game_t* game)
 {
     std::free(game->move_history);
@@ -81,6 +72,15 @@ int print_to_stdout(const char* format, ...)
 }
 
 }  // namespace
+
+char* copy_text(const char* text)
+{
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
 
 int game_printf(const char* format, ...)
 {

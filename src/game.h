@@ -85,6 +85,9 @@ void game_free(game_t* game);
 // current position. Called outside the search only. Returns false when memory ran out.
 bool game_reserve_history(game_t* game);
 
+// A heap copy of a text (null when memory ran out).
+char* copy_text(const char* text);
+
 // Sets the position up from FEN text (lenient: never refuses text).
 void fen_read(game_t* game, const char* text);
 
@@ -113,15 +116,23 @@ inline void toggle_record(board_t* b, unsigned rec)
     b->hash_key ^= piece_keys[t][c][s];
 }
 
-// Plays a generated move for the side to move.
-inline void make_move(game_t* game, move_t m)
+// Saves what taking back the next move cannot recompute: the entries of position ply.
+inline void save_position(game_t* game)
 {
-    board_t* b = &game->board;
+    const board_t* b = &game->board;
     uint64_t h = game->ply;
     game->key_history[h] = b->hash_key;
     game->unmoved_history[h] = b->unmoved;
     game->ep_history[h] = b->ep_square;
     game->ep_victim_history[h] = b->ep_victim_square;
+}
+
+// Plays a generated move for the side to move.
+inline void make_move(game_t* game, move_t m)
+{
+    board_t* b = &game->board;
+    uint64_t h = game->ply;
+    save_position(game);
 
     int n_lift = move_n_lift(m), n_put = move_n_put(m);
     int k = 0;

@@ -45,39 +45,14 @@ void append_gating(move_t m, char* buf, int len)
     std::snprintf(buf + len, 256 - len, "/%c%s", type_letter(record_type(g)), square_name(record_square(g)));
 }
 
-}  // namespace
-
-const char* move_to_text(move_t m, char* buf)
+// Writes either text form: the protocol form ("Ng1-f3", " e7xd8Q") or the short form
+// ("Nf3", "exd8Q"); castling, drops and the gating suffix are the same in both.
+const char* write_move(move_t m, char* buf, bool short_form)
 {
     if (!buf)
         buf = shared_buffer;
     buf[0] = 0;
-    if (m == 0 || move_n_put(m) == 0)
-        return buf;
-    bool done;
-    int len = write_special(m, buf, 256, &done);
-    if (!done) {
-        int i = mover_record_index(m);
-        if (i < 0)
-            return buf;
-        unsigned mover = lift_record(m, i);
-        char promo = is_promotion(m) ? type_letter(record_type(put_record(m, 0))) : 0;
-        len = std::snprintf(buf, 256, "%c%s%c%s", type_letter(record_type(mover)),
-                            square_name(record_square(mover)), is_capture(m) ? 'x' : '-',
-                            square_name(move_destination(m)));
-        if (promo)
-            buf[len++] = promo, buf[len] = 0;
-    }
-    append_gating(m, buf, len);
-    return buf;
-}
-
-const char* move_to_san(move_t m, char* buf)
-{
-    if (!buf)
-        buf = shared_buffer;
-    buf[0] = 0;
-    if (m == 0)
+    if (m == 0 && short_form)
         return std::snprintf(buf, 256, "(null)"), buf;
     if (move_n_put(m) == 0)
         return buf;
@@ -88,14 +63,25 @@ const char* move_to_san(move_t m, char* buf)
         if (i < 0)
             return buf;
         unsigned mover = lift_record(m, i);
-        char first = type_letter(record_type(mover));
-        if (first == ' ' && is_capture(m))
-            first = static_cast<char>('a' + square_file(record_square(mover)));
-        char promo = is_promotion(m) ? type_letter(record_type(put_record(m, 0))) : 0;
-        len = std::snprintf(buf, 256, "%c%s%s", first, is_capture(m) ? "x" : "", square_name(move_destination(m)));
-        if (promo)
-            buf[len++] = promo, buf[len] = 0;
+        char letter = type_letter(record_type(mover));
+        const char* to = square_name(move_destination(m));
+        if (short_form) {
+            if (letter == ' ' && is_capture(m))
+                letter = static_cast<char>('a' + square_file(record_square(mover)));
+            len = std::snprintf(buf, 256, "%c%s%s", letter, is_capture(m) ? "x" : "", to);
+        } else {
+            len = std::snprintf(buf, 256, "%c%s%c%s", letter, square_name(record_square(mover)),
+                                is_capture(m) ? 'x' : '-', to);
+        }
+        if (is_promotion(m))
+            buf[len++] = type_letter(record_type(put_record(m, 0))), buf[len] = 0;
     }
     append_gating(m, buf, len);
     return buf;
 }
+
+}  // namespace
+
+const char* move_to_text(move_t m, char* buf) { return write_move(m, buf, false); }
+
+const char* move_to_san(move_t m, char* buf) { return write_move(m, buf, true); }

@@ -181,10 +181,7 @@ void make_null_move(game_t* game)
 {
     board_t* b = &game->board;
     uint64_t h = game->ply;
-    game->key_history[h] = b->hash_key;
-    game->unmoved_history[h] = b->unmoved;
-    game->ep_history[h] = b->ep_square;
-    game->ep_victim_history[h] = b->ep_victim_square;
+    save_position(game);
     b->in_check = 0;
     b->side_to_move ^= 1;
     b->hash_key ^= side_key;

@@ -36,15 +36,6 @@ const variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/
                            pawn_orthodox, pawn_hoplite, "PNBRQK       ", "      hlcgwk ",
                            " NBRQK LCGWKM", "Warlord", "R+N", 30, 3968};
 
-char* copy_text(const char* text)
-{
-    size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
 game_t* set_up(const variant_t& v)
 {
     game_t* game = game_new();

@@ -316,19 +316,29 @@ bool read_line(char* buf, int size)
 
 }  // namespace
 
+namespace {
+
+// Formats into the output buffer; a reply cut at its end still ends its line.
+__attribute__((format(printf, 1, 0))) int format_output(const char* format, va_list ap)
+{
+    int n = std::vsnprintf(output_buffer, 65536, format, ap);
+    if (n > 65535)
+        output_buffer[65534] = '\n';
+    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+}
+
+}  // namespace
+
 int protocol_print(const char* format, ...)
 {
     if (!output_buffer)
         return 0;
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(output_buffer, 65536, format, ap);
+    int n = format_output(format, ap);
     va_end(ap);
-    // A reply cut at the end of the buffer still ends its line.
-    if (n > 65535)
-        output_buffer[65534] = '\n';
     std::fputs(output_buffer, stdout);
-    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+    return n;
 }
 
 int protocol_telluser(const char* format, ...)
@@ -337,10 +347,10 @@ int protocol_telluser(const char* format, ...)
         return 0;
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(output_buffer, 65536, format, ap);
+    int n = format_output(format, ap);
     va_end(ap);
     std::printf("telluser %s", output_buffer);
-    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+    return n;
 }
 
 // ---------------------------------------------------------------------------
