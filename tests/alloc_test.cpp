@@ -1,0 +1,96 @@
+// The search must not allocate: every node works in preallocated game arrays and its
+// own stack frame. This test counts the C allocation calls made while a think runs.
+// Sanitizer builds intercept malloc themselves, so the count is taken in plain builds only.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "evaluate.h"
+#include "game.h"
+#include "hashkey.h"
+#include "play.h"
+#include "square.h"
+#include "variants.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNWICK_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNWICK_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef TARNWICK_COUNT_ALLOCATIONS
+#define TARNWICK_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<long> allocation_calls{0};
+}  // namespace
+
+#if TARNWICK_COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* malloc(size_t n)
+{
+    allocation_calls++;
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size)
+{
+    allocation_calls++;
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n)
+{
+    allocation_calls++;
+    return __libc_realloc(p, n);
+}
+}
+#endif
+
+namespace {
+
+struct position_t {
+    game_factory_t factory;
+    const char* fen;
+};
+
+const position_t positions[] = {
+    {new_chess_game, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 1 16"},
+    {new_spartan_game, "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1"},
+    {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[EHeh] w KQBCDFGkqbcdfg - 0 1"},
+    {new_berolina_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+};
+
+TEST(Allocation, ThinkingAllocatesNothing)
+{
+    if (!TARNWICK_COUNT_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    attack_init(pawn_orthodox, pawn_hoplite);
+    init_square_names(8, 8);
+    eval_init();
+    zobrist_init();
+    for (const position_t& p : positions) {
+        SCOPED_TRACE(p.fen);
+        long at_start = allocation_calls.load();
+        game_t* game = p.factory();
+        ASSERT_NE(game, nullptr);
+        ASSERT_GT(allocation_calls.load(), at_start) << "the counter must see the game being created";
+        tt_set_size(game, 1 << 16);
+        ASSERT_TRUE(game_reset(game));
+        fen_read(game, p.fen);
+        ASSERT_TRUE(game_reserve_history(game));
+        game->out_print = game->out_thinking = nullptr;
+        game->time_up_check = nullptr;
+        game->input_hook = nullptr;
+        long before = allocation_calls.load();
+        EXPECT_TRUE(think(game, 6));
+        EXPECT_EQ(allocation_calls.load() - before, 0);
+        game_free(game);
+    }
+}
+
+}  // namespace
