@@ -1,7 +1,7 @@
 # Thin wrapper over CMake: `make run` and `make test` are all a fresh clone needs.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature clean
+.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature perft-full bench-perft clean
 
 all: build
 
@@ -35,6 +35,14 @@ fuzz:
 
 bench-signature: build
 	./scripts/bench-signature.sh
+
+# Every depth of tests/data/perft.txt, however large (make test stops at 5 million leaves).
+perft-full: build
+	TARNWICK_PERFT_MAX=100000000000 ./build/tarnwick-tests --gtest_filter='Reference/ReferenceTest.PerftCounts*:ReferenceFile.*'
+
+# Perft throughput of the three builds and, beside it, of fairy-stockfish.
+bench-perft:
+	./scripts/bench-perft.sh
 
 clean:
 	rm -rf build build-sanitize build-fuzz

@@ -450,6 +450,45 @@ int find_move(const movelist_t* list, int from, int to)
     return -1;
 }
 
+namespace {
+
+// Legal moves of a list of a position not in check, counted without making them when the
+// side has one royal piece: a royal step must land on an unattacked square, an unpinned
+// piece cannot expose it, castling was checked when generated.
+uint64_t count_legal(game_t* game, const movelist_t* list)
+{
+    const board_t* b = &game->board;
+    const int side = b->side_to_move;
+    const bitboard_t royals = royal_pieces(b, side);
+    uint64_t nodes = 0;
+    if (!royals || (royals & (royals - 1))) {
+        for (int i = 0; i < list->count; i++) {
+            make_move(game, list->moves[i]);
+            nodes += move_was_legal(game, list->moves[i]);
+            unmake_move(game);
+        }
+        return nodes;
+    }
+    const int k = lowest_square(royals);
+    const bitboard_t pinned = pinned_against(b, k, side);
+    const bitboard_t enemy = b->colour_bb[1 - side];
+    for (int i = 0; i < list->count; i++) {
+        move_t m = list->moves[i];
+        int from = move_origin(m), to = move_destination(m);
+        if (from == k) {
+            nodes += is_castling(m) || !square_attacked(b, to, enemy & ~square_bit[to], b->occupied ^ square_bit[k]);
+        } else if (is_en_passant(m) || (pinned & square_bit[from])) {
+            // Leapers can jump past a pinner, so pinned pieces get the full test.
+            nodes += move_is_legal(b, m);
+        } else {
+            nodes++;
+        }
+    }
+    return nodes;
+}
+
+}  // namespace
+
 uint64_t perft(game_t* game, int depth)
 {
     if (depth <= 0)
@@ -461,12 +500,7 @@ uint64_t perft(game_t* game, int depth)
     if (depth == 1) {
         if (trusted)
             return static_cast<uint64_t>(list.count);
-        for (int i = 0; i < list.count; i++) {
-            make_move(game, list.moves[i]);
-            nodes += move_was_legal(game, list.moves[i]);
-            unmake_move(game);
-        }
-        return nodes;
+        return count_legal(game, &list);
     }
     for (int i = 0; i < list.count; i++) {
         move_t m = list.moves[i];
