@@ -1,5 +1,7 @@
 #include "timer.h"
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "game.h"
@@ -73,3 +75,53 @@ int fixed_time_up(game_t* game) { return elapsed_ms(game) >= game->fixed_move_ti
 int clock_time_up(game_t* game) { return elapsed_ms(game) >= move_budget(game); }
 
 int input_time_up(game_t*) { return input_waiting() ? 1 : 0; }
+
+void apply_time_command(game_t* game, int centiseconds, int64_t st_ms)
+{
+    int64_t ms = static_cast<int64_t>(centiseconds) * 10;
+    if (ms > 200)
+        ms -= 200;
+    else if (ms > 100)
+        ms -= 100;
+    if (ms > 2147483647)
+        ms = 2147483647;
+    if (ms < -2147483647)
+        ms = -2147483647;
+    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(ms);
+    if (st_ms > 0) {
+        // Under "st" the interface reports the time left for this move: keep the fixed
+        // time per move, never beyond what the clock shows.
+        int64_t fixed = st_ms < ms ? st_ms : (ms > 0 ? ms : 1);
+        set_fixed_time(game, static_cast<int32_t>(fixed > 2147483647 ? 2147483647 : fixed));
+        return;
+    }
+    set_clock_time(game);
+}
+
+bool apply_level_command(game_t* game, const char* args)
+{
+    int moves = 0, minutes = 0, seconds = 0, inc = 0;
+    if (std::strchr(args, ':')) {
+        if (std::sscanf(args, "%d %d:%d %d", &moves, &minutes, &seconds, &inc) < 3)
+            return false;
+    } else if (std::sscanf(args, "%d %d %d", &moves, &minutes, &inc) < 2) {
+        return false;
+    }
+    int64_t base = (static_cast<int64_t>(minutes) * 60 + seconds) * 1000;
+    if (inc == 0 && base > 200)
+        base -= 200;
+    if (base > 2147483647)
+        base = 2147483647;
+    if (base < -2147483647)
+        base = -2147483647;
+    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(base);
+    int64_t inc_ms = static_cast<int64_t>(inc) * 1000;
+    if (inc_ms > 2147483647)
+        inc_ms = 2147483647;
+    if (inc_ms < -2147483647)
+        inc_ms = -2147483647;
+    game->increment[0] = game->increment[1] = static_cast<int32_t>(inc_ms);
+    game->moves_per_control = game->moves_to_go = moves;
+    set_clock_time(game);
+    return true;
+}

@@ -21,3 +21,12 @@ void set_infinite_time(game_t* game);
 int fixed_time_up(game_t* game);
 int clock_time_up(game_t* game);
 int input_time_up(game_t* game);
+
+// The interface's "time" command: the engine's clock in centiseconds, less a safety
+// margin (200 ms, or 100 ms on a short clock). With st_ms > 0 (a fixed time per move is
+// in force) the move keeps that fixed time, cut to the clock; otherwise clock mode.
+void apply_time_command(game_t* game, int centiseconds, int64_t st_ms);
+
+// The interface's "level MOVES MINUTES[:SECONDS] INCREMENT" (text after the word).
+// Returns false, changing nothing, when the numbers cannot be read.
+bool apply_level_command(game_t* game, const char* args);

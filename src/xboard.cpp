@@ -211,6 +211,7 @@ int move_time_s = 0;
 uint64_t hash_entries = 1048576;
 char line[65536];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
+bool fixed_time_control = false;  // the last time control was "st", not "level"
 
 const char* const variant_names[] = {"normal", "spartan", "seirawan", nullptr};
 
@@ -633,43 +634,13 @@ void set_clock_from_time(const char* text)
     int cs;
     if (!game || std::sscanf(argument(text, 5), "%d", &cs) != 1)
         return;
-    int64_t ms = static_cast<int64_t>(cs) * 10;
-    if (ms > 200)
-        ms -= 200;
-    else if (ms > 100)
-        ms -= 100;
-    if (ms > 2147483647)
-        ms = 2147483647;
-    if (ms < -2147483647)
-        ms = -2147483647;
-    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(ms);
-    set_clock_time(game);
+    apply_time_command(game, cs, fixed_time_control ? static_cast<int64_t>(move_time_s) * 1000 : 0);
 }
 
 void set_level(const char* text)
 {
-    if (!game)
-        return;
-    const char* args = argument(text, 6);
-    int moves = 0, minutes = 0, seconds = 0, inc = 0;
-    if (std::strchr(args, ':')) {
-        if (std::sscanf(args, "%d %d:%d %d", &moves, &minutes, &seconds, &inc) < 3)
-            return;
-    } else if (std::sscanf(args, "%d %d %d", &moves, &minutes, &inc) < 2) {
-        return;
-    }
-    game->moves_per_control = game->moves_to_go = 0;
-    game->increment[0] = game->increment[1] = 0;
-    int64_t base = (static_cast<int64_t>(minutes) * 60 + seconds) * 1000;
-    if (inc == 0 && base > 200)
-        base -= 200;
-    if (base > 2147483647)
-        base = 2147483647;
-    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(base);
-    int64_t inc_ms = static_cast<int64_t>(inc) * 1000;
-    game->increment[0] = game->increment[1] = static_cast<int32_t>(inc_ms > 2147483647 ? 2147483647 : inc_ms);
-    game->moves_per_control = game->moves_to_go = moves;
-    set_clock_time(game);
+    if (game && apply_level_command(game, argument(text, 6)))
+        fixed_time_control = false;
 }
 
 void print_moves()
@@ -783,6 +754,7 @@ pass_e dispatch(const char* text)
         int seconds;
         if (std::sscanf(argument(text, 3), "%d", &seconds) == 1) {
             move_time_s = seconds;
+            fixed_time_control = true;
             if (game) {
                 int64_t ms = static_cast<int64_t>(seconds) * 1000;
                 set_fixed_time(game, static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms));
