@@ -13,6 +13,8 @@
 #include "square.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TARNWICK_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -53,6 +55,8 @@ void* realloc(void* p, size_t n)
 
 namespace {
 
+using namespace test_support;
+
 struct position_t {
     game_factory_t factory;
     const char* fen;
@@ -69,10 +73,7 @@ TEST(Allocation, ThinkingAllocatesNothing)
 {
     if (!TARNWICK_COUNT_ALLOCATIONS)
         GTEST_SKIP() << "the sanitizer owns malloc in this build";
-    attack_init(pawn_orthodox, pawn_hoplite);
-    init_square_names(8, 8);
-    eval_init();
-    zobrist_init();
+    build_tables();
     for (const position_t& p : positions) {
         SCOPED_TRACE(p.fen);
         long at_start = allocation_calls.load();

@@ -11,29 +11,11 @@
 #include "board.h"
 #include "square.h"
 
+#include "test_support.h"
+
 namespace {
 
-// Square from its name ("e4").
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-bitboard_t squares(std::initializer_list<const char*> names)
-{
-    bitboard_t set = 0;
-    for (const char* n : names) set |= 1ull << sq(n);
-    return set;
-}
-
-std::string set_text(bitboard_t set)
-{
-    std::string text;
-    for (int s = 0; s < 64; s++)
-        if (set & (1ull << s)) {
-            if (!text.empty()) text += ' ';
-            text += static_cast<char>('a' + (s & 7));
-            text += static_cast<char>('1' + (s >> 3));
-        }
-    return text.empty() ? "{}" : text;
-}
+using namespace test_support;
 
 int on_board(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 

@@ -15,28 +15,14 @@
 #include "square.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
 
-class EvaluateTest : public ::testing::Test {
+using namespace test_support;
+
+class EvaluateTest : public GameFixture {
 protected:
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
-
-    void start(game_factory_t factory)
-    {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-    }
-
     int score(const char* fen, int side = white)
     {
         fen_read(game, fen);
@@ -54,25 +40,7 @@ protected:
                     sets[c][t] |= attack_fn[t](pop_lowest(p), b->occupied);
             }
     }
-
-    game_t* game = nullptr;
 };
-
-struct variant_case_t {
-    const char* name;
-    game_factory_t factory;
-};
-const variant_case_t variants[] = {{"normal", new_chess_game},
-                                   {"spartan", new_spartan_game},
-                                   {"seirawan", new_seirawan_game},
-                                   {"berolina", new_berolina_game}};
-
-game_factory_t factory_of(const std::string& name)
-{
-    for (const variant_case_t& v : variants)
-        if (name == v.name) return v.factory;
-    return nullptr;
-}
 
 struct reference_position_t {
     std::string variant;

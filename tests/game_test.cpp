@@ -14,40 +14,14 @@
 #include "movegen.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
 
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+using namespace test_support;
 
 int quiet_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int other_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-bitboard_t squares(std::initializer_list<const char*> names)
-{
-    bitboard_t set = 0;
-    for (const char* n : names) set |= 1ull << sq(n);
-    return set;
-}
-
-std::string set_text(bitboard_t set)
-{
-    std::string text;
-    for (int s = 0; s < 64; s++)
-        if (set & (1ull << s)) {
-            if (!text.empty()) text += ' ';
-            text += static_cast<char>('a' + (s & 7));
-            text += static_cast<char>('1' + (s >> 3));
-        }
-    return text.empty() ? "{}" : text;
-}
-
-uint64_t key_from_scratch(const board_t* b, const uint16_t start_holdings[2])
-{
-    uint64_t key = board_piece_key(b);
-    for (int c = 0; c < 2; c++)
-        for (int t = 0; t < 16; t++)
-            if ((start_holdings[c] & ~b->holdings[c]) & (1u << t)) key ^= holdings_keys[c][t];
-    return key;
-}
 
 // The invariants of a position; returns the first one broken, or an empty text.
 std::string broken_invariant(const board_t* b, const uint16_t start_holdings[2])
@@ -70,64 +44,14 @@ std::string broken_invariant(const board_t* b, const uint16_t start_holdings[2])
     return "";
 }
 
-// Whether two positions are the same, piece_on of empty squares aside.
-std::string position_difference(const board_t* a, const board_t* b)
-{
-    for (int t = 0; t < PIECE_TYPES; t++)
-        if (a->piece_bb[t] != b->piece_bb[t]) return "piece_bb[" + std::to_string(t) + "]";
-    for (int c = 0; c < 2; c++) {
-        if (a->colour_bb[c] != b->colour_bb[c]) return "colour_bb";
-        if (a->holdings[c] != b->holdings[c]) return "holdings";
-    }
-    if (a->occupied != b->occupied) return "occupied";
-    if (a->unmoved != b->unmoved) return "unmoved " + set_text(a->unmoved) + " / " + set_text(b->unmoved);
-    for (bitboard_t o = a->occupied; o;) {
-        int s = pop_lowest(o);
-        if (a->piece_on[s] != b->piece_on[s]) return "piece_on";
-    }
-    if (a->hash_key != b->hash_key) return "hash_key";
-    if (a->side_to_move != b->side_to_move) return "side_to_move";
-    if (a->ep_square != b->ep_square || a->ep_victim_square != b->ep_victim_square) return "en passant squares";
-    if (a->fifty_counter != b->fifty_counter) return "fifty_counter";
-    if (a->in_check != b->in_check) return "in_check";
-    return "";
-}
-
-void legal_moves(const game_t* game, movelist_t* list)
-{
-    generate_moves(list, game, game->board.side_to_move);
-    if (game->board.in_check) return;
-    int n = 0;
-    for (int i = 0; i < list->count; i++)
-        if (move_is_legal(&game->board, list->moves[i])) list->moves[n++] = list->moves[i];
-    list->count = n;
-}
-
-class Game : public ::testing::Test {
+class Game : public GameFixture {
 protected:
-    game_t* game = nullptr;
     uint16_t start_holdings[2] = {0, 0};
-
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
 
     void start(game_factory_t factory, const char* fen = nullptr)
     {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-        if (fen)
-            set(fen);
-        else
-            note_holdings();
+        GameFixture::start(factory, fen);
+        if (game) note_holdings();
     }
     void set(const char* fen)
     {
@@ -143,22 +67,12 @@ protected:
 
     // The generated move from one square to another, optionally gating a held type;
     // 0 when there is none.
-    move_t find(const char* from, const char* to, int gate = -1, int promotion = -1)
+    move_t find(const char* from, const char* to, int gate = NO_GATING)
     {
-        movelist_t list;
-        generate_moves(&list, game, game->board.side_to_move);
-        for (int i = 0; i < list.count; i++) {
-            move_t m = list.moves[i];
-            if (move_origin(m) != sq(from) || move_destination(m) != sq(to)) continue;
-            if ((gate < 0) == move_from_holdings(m)) continue;
-            if (gate >= 0 && record_type(last_put_record(m)) != gate) continue;
-            if (promotion >= 0 && record_type(put_record(m, 0)) != promotion) continue;
-            return m;
-        }
-        return 0;
+        return generated_move(game, sq(from), sq(to), NO_PROMOTION, gate);
     }
     // Makes the generated move or fails the test.
-    void play(const char* from, const char* to, int gate = -1)
+    void play(const char* from, const char* to, int gate = NO_GATING)
     {
         move_t m = find(from, to, gate);
         ASSERT_NE(m, 0u) << from << to;
@@ -217,7 +131,7 @@ TEST_F(Game, ResetAfterMovesReturnsToTheStart)
     char* fen_before = game->start_fen;
     ASSERT_TRUE(game_reset(game));
     EXPECT_EQ(game->ply, 0u);
-    EXPECT_EQ(position_difference(&initial, &game->board), "");
+    EXPECT_EQ(board_difference(initial, game->board), "");
     EXPECT_EQ(repetitions(), 1);
     EXPECT_EQ(game->start_fen, fen_before);
     EXPECT_STREQ(game->start_fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
@@ -715,7 +629,7 @@ TEST_F(Game, EveryMoveMadeAndUnmadeRestoresThePosition)
             ASSERT_EQ(game->fifty_history[ply + 1], board().fifty_counter);
             unmake_move(game);
             ASSERT_EQ(game->ply, ply);
-            ASSERT_EQ(position_difference(&before, &game->board), "")
+            ASSERT_EQ(board_difference(before, game->board), "")
                 << move_to_text(m, nullptr) << " in " << (c.fen ? c.fen : game->start_fen);
             ASSERT_EQ(game->repetition_counts[before.hash_key & 0xffff], counts_before);
         }
@@ -787,7 +701,7 @@ TEST_F(Game, CastlingAndCornerCapturesEndRights)
     EXPECT_EQ(set_text(board().unmoved), set_text(squares({"a1", "a8", "e8", "h8"})));
     EXPECT_EQ(board().fifty_counter, 0);
     unmake_move(game);
-    EXPECT_EQ(position_difference(&before, &game->board), "");
+    EXPECT_EQ(board_difference(before, game->board), "");
     play("e1", "c1");
     EXPECT_EQ(board().piece_bb[KING] & board().colour_bb[white], square_bit[C1]);
     EXPECT_EQ(board().piece_bb[ROOK] & board().colour_bb[white], squares({"d1", "h1"}));
@@ -801,7 +715,7 @@ TEST_F(Game, CastlingAndCornerCapturesEndRights)
     EXPECT_NE(find("e8", "g8"), 0u);
     EXPECT_EQ(find("e8", "c8"), 0u);
     unmake_move(game);
-    EXPECT_EQ(position_difference(&before, &game->board), "");
+    EXPECT_EQ(board_difference(before, game->board), "");
     set("r3k2r/8/8/8/4B3/8/8/R3K2R b KQkq - 0 1");
     EXPECT_NE(find("e8", "g8"), 0u);
     EXPECT_NE(find("e8", "c8"), 0u);
@@ -826,7 +740,7 @@ TEST_F(Game, GatingUpdatesHoldingsAndKey)
     EXPECT_EQ(board().hash_key, key_from_scratch(&game->board, start_holdings));
     EXPECT_EQ(board().fifty_counter, 0);
     unmake_move(game);
-    EXPECT_EQ(position_difference(&before, &game->board), "");
+    EXPECT_EQ(board_difference(before, game->board), "");
 
     // Castling with a gated Elephant on the rook's square and a Hawk on the king's.
     start(new_seirawan_game, "r3k2r/8/8/8/8/8/8/R3K2R[HEhe] w KQkq - 0 1");
@@ -916,7 +830,7 @@ TEST_F(Game, NullMoveOnlyPassesTheTurn)
     EXPECT_EQ(board().ep_square, 0);
     EXPECT_EQ(board().fifty_counter, 6);
     unmake_move(game);
-    EXPECT_EQ(position_difference(&before, &game->board), "");
+    EXPECT_EQ(board_difference(before, game->board), "");
 }
 
 // Games far longer than the first history arrays: every position on the way in is found
@@ -965,10 +879,10 @@ TEST_F(Game, LongGamesMadeAndUnmade)
         }
         EXPECT_GT(game->history_capacity, 1000u);
         for (int ply = plies; ply > 0; ply--) {
-            ASSERT_EQ(position_difference(&line[ply], &game->board), "") << game->variant_name << " ply " << ply;
+            ASSERT_EQ(board_difference(line[ply], game->board), "") << game->variant_name << " ply " << ply;
             unmake_move(game);
         }
-        EXPECT_EQ(position_difference(&line[0], &game->board), "") << game->variant_name;
+        EXPECT_EQ(board_difference(line[0], game->board), "") << game->variant_name;
         EXPECT_EQ(game->ply, 0u);
         int total = 0;
         for (int i = 0; i < 65536; i++) total += game->repetition_counts[i];

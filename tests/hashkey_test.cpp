@@ -12,52 +12,13 @@
 #include "movegen.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
 
-// Key from scratch: pieces and side (board_piece_key), and every type that has left a
-// side's holdings since set-up.
-uint64_t key_from_scratch(const board_t* b, const uint16_t start_holdings[2])
-{
-    uint64_t key = board_piece_key(b);
-    for (int c = 0; c < 2; c++)
-        for (int t = 0; t < 16; t++)
-            if ((start_holdings[c] & ~b->holdings[c]) & (1u << t)) key ^= holdings_keys[c][t];
-    return key;
-}
+using namespace test_support;
 
-// Legal moves of the side to move (the generator lists only legal ones when in check).
-void legal_moves(const game_t* game, movelist_t* list)
-{
-    generate_moves(list, game, game->board.side_to_move);
-    if (game->board.in_check) return;
-    int n = 0;
-    for (int i = 0; i < list->count; i++)
-        if (move_is_legal(&game->board, list->moves[i])) list->moves[n++] = list->moves[i];
-    list->count = n;
-}
-
-class HashKey : public ::testing::Test {
-protected:
-    game_t* game = nullptr;
-
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
-
-    void start(game_factory_t factory)
-    {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-    }
-};
+class HashKey : public GameFixture {};
 
 // The tables come from seed 337825365 in a fixed order: piece keys with the square running
 // fastest, 64 discarded draws, holdings keys, then the side key.

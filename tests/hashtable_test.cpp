@@ -8,7 +8,11 @@
 #include "hashtable.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
+
+using namespace test_support;
 
 // A table of 16 indexes; keys differing above the low four bits share an index.
 class Table : public ::testing::Test {
@@ -56,10 +60,7 @@ TEST(TableSize, RoundsDownToAPowerOfTwo)
 
 TEST(TableSize, SetSizeReplacesTheGamesTable)
 {
-    attack_init(pawn_orthodox, pawn_hoplite);
-    init_square_names(8, 8);
-    eval_init();
-    zobrist_init();
+    build_tables();
     game_t* game = new_chess_game();
     ASSERT_NE(game, nullptr);
     struct {
@@ -82,10 +83,7 @@ TEST(TableSize, SetSizeReplacesTheGamesTable)
 // killer and history tables.
 TEST(TableSize, GameResetKeepsSizeAndSearchTables)
 {
-    attack_init(pawn_orthodox, pawn_hoplite);
-    init_square_names(8, 8);
-    eval_init();
-    zobrist_init();
+    build_tables();
     game_t* game = new_seirawan_game();
     ASSERT_NE(game, nullptr);
     tt_set_size(game, 5000);

@@ -3,44 +3,22 @@
 
 #include <unistd.h>
 
-#include <cstring>
-
 #include "keypressed.h"
 
+#include "test_support.h"
+
 namespace {
+
+using namespace test_support;
 
 // Puts the read end of a fresh pipe on standard input and restores the old one afterwards.
 class InputWaiting : public ::testing::Test {
 protected:
-    int saved = -1, writer = -1;
+    stdin_pipe_t input;
 
-    void SetUp() override
-    {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        saved = dup(STDIN_FILENO);
-        ASSERT_GE(saved, 0);
-        ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
-        close(fds[0]);
-        writer = fds[1];
-    }
-    void TearDown() override
-    {
-        close_writer();
-        if (saved >= 0) {
-            dup2(saved, STDIN_FILENO);
-            close(saved);
-        }
-    }
-    void send(const char* text)
-    {
-        ASSERT_EQ(write(writer, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
-    }
-    void close_writer()
-    {
-        if (writer >= 0) close(writer);
-        writer = -1;
-    }
+    void SetUp() override { ASSERT_TRUE(input.ok()); }
+    void send(const char* text) { ASSERT_TRUE(input.write_text(text)); }
+    void close_writer() { input.close_writer(); }
 };
 
 TEST_F(InputWaiting, EmptyPipeHasNothing)

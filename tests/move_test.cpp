@@ -12,9 +12,11 @@
 #include "movegen.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
 
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+using namespace test_support;
 
 unsigned rec(int type, int colour, const char* square) { return make_record(type, colour, sq(square)); }
 
@@ -25,29 +27,8 @@ move_t make(std::initializer_list<unsigned> lifts, std::initializer_list<unsigne
     return build_move(static_cast<int>(lifts.size()), static_cast<int>(puts.size()), records.data(), flags);
 }
 
-class MoveText : public ::testing::Test {
+class MoveText : public GameFixture {
 protected:
-    game_t* game = nullptr;
-
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
-
-    void start(game_factory_t factory, const char* fen = nullptr)
-    {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-        if (fen) fen_read(game, fen);
-    }
-
     // Texts of the generated moves of the side to move, in both forms.
     std::vector<std::string> generated(bool san)
     {
@@ -60,13 +41,6 @@ protected:
         return texts;
     }
 };
-
-bool contains(const std::vector<std::string>& texts, const std::string& text)
-{
-    for (const std::string& t : texts)
-        if (t == text) return true;
-    return false;
-}
 
 TEST_F(MoveText, BothFormsOfEveryShape)
 {

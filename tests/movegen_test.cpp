@@ -15,15 +15,11 @@
 #include "variants.h"
 #include "xboard.h"
 
+#include "test_support.h"
+
 namespace {
 
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-std::string coordinates(move_t m)
-{
-    char buf[16];
-    return move_to_coordinates(m, buf);
-}
+using namespace test_support;
 
 // Coordinates of the moves of the list, in list order; only those from `from` when given.
 std::vector<std::string> texts(const movelist_t& list, const char* from = nullptr)
@@ -51,11 +47,6 @@ std::vector<std::string> pawn_move_texts(const movelist_t& list, const char* fro
     return out;
 }
 
-bool contains(const std::vector<std::string>& v, const std::string& s)
-{
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
-
 std::string joined(const std::vector<std::string>& v)
 {
     std::string text;
@@ -63,48 +54,8 @@ std::string joined(const std::vector<std::string>& v)
     return text;
 }
 
-// Where two positions differ (piece_on compared on occupied squares only), or "".
-std::string board_difference(const board_t& a, const board_t& b)
-{
-    for (int t = 0; t < PIECE_TYPES; t++)
-        if (a.piece_bb[t] != b.piece_bb[t]) return "piece_bb[" + std::to_string(t) + "]";
-    if (a.colour_bb[0] != b.colour_bb[0] || a.colour_bb[1] != b.colour_bb[1]) return "colour_bb";
-    if (a.occupied != b.occupied) return "occupied";
-    if (a.unmoved != b.unmoved) return "unmoved";
-    for (int s = 0; s < 64; s++)
-        if ((a.occupied & square_bit[s]) && a.piece_on[s] != b.piece_on[s])
-            return "piece_on[" + std::to_string(s) + "]";
-    if (a.hash_key != b.hash_key) return "hash_key";
-    if (a.side_to_move != b.side_to_move) return "side_to_move";
-    if (a.ep_square != b.ep_square || a.ep_victim_square != b.ep_victim_square) return "en passant squares";
-    if (a.fifty_counter != b.fifty_counter) return "fifty_counter";
-    if (a.in_check != b.in_check) return "in_check";
-    if (a.holdings[0] != b.holdings[0] || a.holdings[1] != b.holdings[1]) return "holdings";
-    return "";
-}
-
-class MoveGen : public ::testing::Test {
+class MoveGen : public GameFixture {
 protected:
-    game_t* game = nullptr;
-
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
-
-    void start(game_factory_t factory, const char* fen = nullptr)
-    {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-        if (fen) fen_read(game, fen);
-    }
     movelist_t moves() const
     {
         movelist_t list;

@@ -12,71 +12,24 @@
 #include "variants.h"
 #include "xboard.h"
 
+#include "test_support.h"
+
 namespace {
 
-std::string coordinates(move_t m)
-{
-    char buf[16];
-    return move_to_coordinates(m, buf);
-}
+using namespace test_support;
 
-// Where two positions differ (piece_on compared on occupied squares only), or "".
-std::string board_difference(const board_t& a, const board_t& b)
-{
-    for (int t = 0; t < PIECE_TYPES; t++)
-        if (a.piece_bb[t] != b.piece_bb[t]) return "piece_bb[" + std::to_string(t) + "]";
-    if (a.colour_bb[0] != b.colour_bb[0] || a.colour_bb[1] != b.colour_bb[1] || a.occupied != b.occupied)
-        return "colour_bb or occupied";
-    for (int s = 0; s < 64; s++)
-        if ((a.occupied & square_bit[s]) && a.piece_on[s] != b.piece_on[s])
-            return "piece_on[" + std::to_string(s) + "]";
-    if (a.unmoved != b.unmoved) return "unmoved";
-    if (a.hash_key != b.hash_key || a.side_to_move != b.side_to_move) return "hash_key or side_to_move";
-    if (a.ep_square != b.ep_square || a.ep_victim_square != b.ep_victim_square || a.fifty_counter != b.fifty_counter)
-        return "en passant squares or fifty_counter";
-    if (a.in_check != b.in_check || a.holdings[0] != b.holdings[0] || a.holdings[1] != b.holdings[1])
-        return "in_check or holdings";
-    return "";
-}
-
-class MoveInput : public ::testing::Test {
+class MoveInput : public GameFixture {
 protected:
-    game_t* game = nullptr;
-
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
-
-    void start(game_factory_t factory, const char* fen = nullptr)
-    {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-        if (fen) fen_read(game, fen);
-    }
-
     struct outcome_t {
         bool ok;
         std::string out, err;
     };
     outcome_t read(const char* text)
     {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        bool ok = parse_user_move(game, text);
-        std::string out = ::testing::internal::GetCapturedStdout();
-        std::string err = ::testing::internal::GetCapturedStderr();
-        return {ok, out, err};
+        bool ok = false;
+        output_t output = output_of([&] { ok = parse_user_move(game, text); });
+        return {ok, output.out, output.err};
     }
-    // The last move played.
-    move_t last_move() const { return game->ply ? game->move_history[game->ply - 1] : 0; }
 };
 
 enum listing_e { NO_LISTING, LISTING };
@@ -190,7 +143,7 @@ TEST_F(MoveInput, TextsArePlayedOrRefusedWithoutSideEffects)
             EXPECT_EQ(r.err, "") << where;
             if (*c.played) {
                 ASSERT_EQ(game->ply, ply + 1) << where;
-                EXPECT_EQ(coordinates(last_move()), c.played) << where;
+                EXPECT_EQ(coordinates(last_move(game)), c.played) << where;
             } else {
                 EXPECT_EQ(game->ply, ply) << where;
                 EXPECT_EQ(board_difference(before, game->board), "") << where;
@@ -275,7 +228,7 @@ TEST_F(MoveInput, CapturePromotionToTheCapturedType)
         outcome_t r = read(c.text);
         EXPECT_TRUE(r.ok) << c.text << " in " << c.fen;
         if (!r.ok) continue;
-        move_t m = last_move();
+        move_t m = last_move(game);
         EXPECT_TRUE(is_capture(m)) << c.text;
         EXPECT_EQ(record_type(put_record(m, 0)), c.type) << c.text;
     }

@@ -25,7 +25,11 @@
 #include "variants.h"
 #include "xboard.h"
 
+#include "test_support.h"
+
 namespace {
+
+using namespace test_support;
 
 struct reference_t {
     int line;  // line number in perft.txt
@@ -129,21 +133,6 @@ uint64_t perft_limit()
     return std::strtoull(text, nullptr, 10);
 }
 
-game_factory_t factory_of(const std::string& variant)
-{
-    if (variant == "normal") return new_chess_game;
-    if (variant == "spartan") return new_spartan_game;
-    if (variant == "seirawan") return new_seirawan_game;
-    if (variant == "berolina") return new_berolina_game;
-    return nullptr;
-}
-
-std::string coordinates(move_t m)
-{
-    char buf[16];
-    return move_to_coordinates(m, buf);
-}
-
 std::string test_name(const ::testing::TestParamInfo<reference_t>& info)
 {
     return info.param.variant + "_line" + std::to_string(info.param.line);
@@ -155,10 +144,7 @@ protected:
 
     void SetUp() override
     {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
+        build_tables();
         const reference_t& r = GetParam();
         ASSERT_NE(factory_of(r.variant), nullptr) << "unknown variant " << r.variant;
         ASSERT_FALSE(r.fen.empty()) << "line " << r.line << " has no FEN";
@@ -169,10 +155,8 @@ protected:
     void start()
     {
         game_free(game);
-        game = factory_of(GetParam().variant)();
+        game = set_up_game(factory_of(GetParam().variant));
         ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
     }
     void start_from_fen()
     {

@@ -4,8 +4,6 @@
 // and the drivers that poll standard input get a pipe instead.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +28,11 @@
 #include "square.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
+
+using namespace test_support;
 
 // ---------------------------------------------------------------------------
 // Output capture
@@ -76,18 +78,7 @@ void clear_output()
     thought.clear();
 }
 
-std::vector<std::string> thinking_lines()
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < thought.size(); i++)
-        if (thought[i] == '\n') {
-            lines.push_back(thought.substr(start, i - start));
-            start = i + 1;
-        }
-    if (start < thought.size()) lines.push_back(thought.substr(start));
-    return lines;
-}
+std::vector<std::string> thinking_lines() { return lines_of(thought); }
 
 // The depth and score a thinking line begins with.
 std::pair<int, int> depth_and_score(const std::string& line)
@@ -120,20 +111,13 @@ int count_of(const std::string& text, const std::string& piece)
 // ---------------------------------------------------------------------------
 // Games and moves
 
+// Builds the process-wide tables and a game of the variant in the given position, with its
+// output captured and no clock.
 game_t* new_game(game_factory_t factory, const char* fen)
 {
-    attack_init(pawn_orthodox, pawn_hoplite);
-    init_square_names(8, 8);
-    eval_init();
-    zobrist_init();
-    game_t* game = factory();
+    build_tables();
+    game_t* game = set_up_game(factory, fen, 1 << 16);
     if (!game) return nullptr;
-    tt_set_size(game, 1 << 16);
-    if (!game_reset(game)) {
-        game_free(game);
-        return nullptr;
-    }
-    if (fen) fen_read(game, fen);
     game->out_print = capture_print;
     game->out_thinking = capture_thinking;
     game->time_up_check = nullptr;
@@ -143,28 +127,6 @@ game_t* new_game(game_factory_t factory, const char* fen)
     return game;
 }
 
-// The generated move from `from` to `to` that is no promotion, or gates the given type.
-move_t find(const game_t* game, int from, int to, int gated = -1)
-{
-    movelist_t list;
-    generate_moves(&list, game, game->board.side_to_move);
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        if (move_origin(m) != from || move_destination(m) != to || is_promotion(m)) continue;
-        bool gating = move_from_holdings(m);
-        if (gated < 0 ? !gating : (gating && record_type(last_put_record(m)) == gated)) return m;
-    }
-    return 0;
-}
-
-bool play(game_t* game, int from, int to)
-{
-    move_t m = find(game, from, to);
-    if (!m) return false;
-    make_move(game, m);
-    return true;
-}
-
 bool is_generated(const game_t* game, move_t m)
 {
     movelist_t list;
@@ -172,27 +134,6 @@ bool is_generated(const game_t* game, move_t m)
     for (int i = 0; i < list.count; i++)
         if (list.moves[i] == m) return true;
     return false;
-}
-
-move_t last_move(const game_t* game) { return game->ply ? game->move_history[game->ply - 1] : 0; }
-
-std::string board_difference(const board_t& a, const board_t& b)
-{
-    for (int t = 0; t < PIECE_TYPES; t++)
-        if (a.piece_bb[t] != b.piece_bb[t]) return "piece_bb[" + std::to_string(t) + "]";
-    if (a.colour_bb[0] != b.colour_bb[0] || a.colour_bb[1] != b.colour_bb[1]) return "colour_bb";
-    if (a.occupied != b.occupied) return "occupied";
-    if (a.unmoved != b.unmoved) return "unmoved";
-    for (int s = 0; s < 64; s++)
-        if ((a.occupied & square_bit[s]) && a.piece_on[s] != b.piece_on[s])
-            return "piece_on[" + std::to_string(s) + "]";
-    if (a.hash_key != b.hash_key) return "hash_key";
-    if (a.side_to_move != b.side_to_move) return "side_to_move";
-    if (a.ep_square != b.ep_square || a.ep_victim_square != b.ep_victim_square) return "en passant";
-    if (a.fifty_counter != b.fifty_counter) return "fifty_counter";
-    if (a.in_check != b.in_check) return "in_check";
-    if (a.holdings[0] != b.holdings[0] || a.holdings[1] != b.holdings[1]) return "holdings";
-    return "";
 }
 
 // Everything a driver must leave as it found it.
@@ -219,57 +160,6 @@ struct snapshot_t {
         for (size_t i = 0; i < moves.size(); i++)
             if (moves[i] != game->move_history[i]) return "move_history[" + std::to_string(i) + "]";
         return "";
-    }
-};
-
-// Standard input replaced by a pipe whose writer stays open: empty and silent, or holding
-// a line, but never at its end. The old standard input comes back on destruction.
-class StdinPipe {
-public:
-    explicit StdinPipe(const char* content)
-    {
-        saved_ = dup(STDIN_FILENO);
-        if (pipe(fds_) != 0) {
-            fds_[0] = fds_[1] = -1;
-            return;
-        }
-        if (content) {
-            ssize_t n = write(fds_[1], content, std::strlen(content));
-            ok_ = n == static_cast<ssize_t>(std::strlen(content));
-        } else {
-            ok_ = true;
-        }
-        if (fds_[0] != STDIN_FILENO && dup2(fds_[0], STDIN_FILENO) < 0) ok_ = false;
-    }
-
-    ~StdinPipe()
-    {
-        if (saved_ >= 0) {
-            dup2(saved_, STDIN_FILENO);
-            close(saved_);
-        } else {
-            close(STDIN_FILENO);
-        }
-        for (int fd : fds_)
-            if (fd >= 0 && fd != STDIN_FILENO) close(fd);
-    }
-
-    StdinPipe(const StdinPipe&) = delete;
-    StdinPipe& operator=(const StdinPipe&) = delete;
-
-    bool ok() const { return ok_; }
-
-private:
-    int saved_ = -1;
-    int fds_[2] = {-1, -1};
-    bool ok_ = false;
-};
-
-struct note_name {
-    template <typename T>
-    std::string operator()(const ::testing::TestParamInfo<T>& p) const
-    {
-        return p.param.note;
     }
 };
 
@@ -302,7 +192,7 @@ const char* const QUEEN_CAPTURE = "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1";
 TEST_F(PlayTest, OneLegalMoveGivesOneLineAtDepth1AndNoIteration)
 {
     ASSERT_TRUE(start(new_chess_game, ONE_MOVE));
-    const move_t h3 = find(game, H2, H3);
+    const move_t h3 = generated_move(game, H2, H3);
     ASSERT_NE(h3, 0u);
     EXPECT_TRUE(think(game, 10));
     EXPECT_EQ(game->ply, 1u);
@@ -330,7 +220,7 @@ TEST_P(DepthLimitTest, IterationsUpToTheLimit)
 {
     const depth_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, QUEEN_CAPTURE));
-    const move_t exd5 = find(game, E4, D5);
+    const move_t exd5 = generated_move(game, E4, D5);
     EXPECT_TRUE(think(game, c.limit));
     EXPECT_EQ(last_move(game), exd5);
     std::vector<std::string> lines = thinking_lines();
@@ -364,7 +254,7 @@ std::set<move_t> moves_played_with_seeds(int plies)
         game_t* game = new_game(new_chess_game, nullptr);
         if (!game) return {};
         for (int i = 0; i < plies; i++)
-            if (!play(game, OPENING[i][0], OPENING[i][1])) {
+            if (!play_move(game, OPENING[i][0], OPENING[i][1])) {
                 game_free(game);
                 return {};
             }
@@ -400,7 +290,7 @@ TEST_P(MateAnnouncementTest, AnnouncesAndStopsEarly)
 {
     const mate_case_t& c = GetParam();
     ASSERT_TRUE(start(c.factory, c.fen));
-    const move_t expected = c.from >= 0 ? find(game, c.from, c.to, c.gated) : 0;
+    const move_t expected = c.from >= 0 ? generated_move(game, c.from, c.to, NO_PROMOTION, c.gated) : 0;
     if (c.from >= 0) {
         ASSERT_NE(expected, 0u);
     }
@@ -509,7 +399,7 @@ TEST_F(PlayTest, NoLegalMoveEndsTheGame)
 TEST_F(PlayTest, SpartanMateOfBothKingsEndsTheGame)
 {
     ASSERT_TRUE(start(new_spartan_game, "k6k/hh4hh/8/8/8/8/8/3R2K1 w - - 0 1"));
-    ASSERT_TRUE(play(game, D1, D8));
+    ASSERT_TRUE(play_move(game, D1, D8));
     EXPECT_FALSE(think(game, 3));
     EXPECT_TRUE(side_mated);
 }
@@ -519,10 +409,10 @@ TEST_F(PlayTest, FourthOccurrenceEndsTheGame)
     for (int cycles = 2; cycles <= 3; cycles++) {
         ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1"));
         for (int i = 0; i < cycles; i++) {
-            ASSERT_TRUE(play(game, G1, F3));
-            ASSERT_TRUE(play(game, E8, D8));
-            ASSERT_TRUE(play(game, F3, G1));
-            ASSERT_TRUE(play(game, D8, E8));
+            ASSERT_TRUE(play_move(game, G1, F3));
+            ASSERT_TRUE(play_move(game, E8, D8));
+            ASSERT_TRUE(play_move(game, F3, G1));
+            ASSERT_TRUE(play_move(game, D8, E8));
         }
         ASSERT_EQ(count_repetitions(game), cycles);
         const uint64_t ply = game->ply;
@@ -562,7 +452,7 @@ TEST_F(PlayTest, AnalyseModePlaysNoMove)
 TEST_F(PlayTest, GatingMoveIsJudgedAsItsPlainMove)
 {
     ASSERT_TRUE(start(new_seirawan_game, "k7/8/8/8/8/8/3q2PP/r3B2K[H] w E - 0 1"));
-    ASSERT_NE(find(game, E1, D2, WARLORD), 0u);
+    ASSERT_NE(generated_move(game, E1, D2, NO_PROMOTION, WARLORD), 0u);
     EXPECT_TRUE(think(game, 3));
     EXPECT_NE(move_origin(last_move(game)), E1) << move_to_text(last_move(game), nullptr);
 }
@@ -587,9 +477,9 @@ TEST_P(PonderTest, EndedOnItsOwnLeavesTheBoardAndClearsThePonderMove)
 {
     const ponder_case_t& c = GetParam();
     ASSERT_TRUE(start(c.factory, c.fen));
-    const move_t reply = find(game, c.from, c.to);
+    const move_t reply = generated_move(game, c.from, c.to);
     ASSERT_NE(reply, 0u);
-    StdinPipe input(nullptr);
+    stdin_pipe_t input;
     ASSERT_TRUE(input.ok());
     game->ponder_move = reply;
     game->node_limit = 777;
@@ -621,10 +511,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, PonderTest, ::testing::ValuesIn(ponder_cases
 TEST_F(PlayTest, PonderingStoppedByInputKeepsThePonderMove)
 {
     ASSERT_TRUE(start(new_chess_game, nullptr));
-    const move_t e4 = find(game, E2, E4);
+    const move_t e4 = generated_move(game, E2, E4);
     ASSERT_NE(e4, 0u);
-    StdinPipe input("force\n");
+    stdin_pipe_t input;
     ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(input.write_text("force\n"));
     game->ponder_move = e4;
     game->input_hook = sentinel_input_hook;
     game->time_up_check = nullptr;
@@ -660,7 +551,7 @@ TEST_F(PlayTest, AnalysisSearchesAForcedPositionOnce)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(start(new_chess_game, c.fen));
-        StdinPipe input(nullptr);
+        stdin_pipe_t input;
         ASSERT_TRUE(input.ok());
         game->analyse_mode = 1;
         game->input_hook = ending_analysis_hook;
@@ -702,11 +593,11 @@ TEST_P(PvLineTest, MoveNumbersAndShortText)
 {
     const pv_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, c.fen));
-    for (const auto& mv : c.before) ASSERT_TRUE(play(game, mv[0], mv[1]));
+    for (const auto& mv : c.before) ASSERT_TRUE(play_move(game, mv[0], mv[1]));
     // Build the line by playing it, then take it back.
     int n = 0;
     for (const auto& mv : c.line) {
-        move_t m = find(game, mv[0], mv[1]);
+        move_t m = generated_move(game, mv[0], mv[1]);
         ASSERT_NE(m, 0u);
         game->pv[n++][0] = m;
         make_move(game, m);
@@ -743,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PvLineTest, ::testing::ValuesIn(pv_cases), note_
 TEST_F(PlayTest, PvLineWithoutPrintHookPrintsNothing)
 {
     ASSERT_TRUE(start(new_chess_game, nullptr));
-    game->pv[0][0] = find(game, E2, E4);
+    game->pv[0][0] = generated_move(game, E2, E4);
     game->pv_len[0] = 1;
     game->out_print = nullptr;
     print_pv_line(game);

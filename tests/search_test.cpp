@@ -22,7 +22,11 @@
 #include "square.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
+
+using namespace test_support;
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -38,51 +42,15 @@ void reset_counters()
 // small table and no clock.
 game_t* new_game(game_factory_t factory, const char* fen)
 {
-    attack_init(pawn_orthodox, pawn_hoplite);
-    init_square_names(8, 8);
-    eval_init();
-    zobrist_init();
-    game_t* game = factory();
+    build_tables();
+    game_t* game = set_up_game(factory, fen, 1 << 16);
     if (!game) return nullptr;
-    tt_set_size(game, 1 << 16);
-    if (!game_reset(game)) {
-        game_free(game);
-        return nullptr;
-    }
-    if (fen) fen_read(game, fen);
     game->out_print = game->out_thinking = nullptr;
     game->time_up_check = nullptr;
     game->input_hook = nullptr;
     game->node_limit = 0;
     reset_counters();
     return game;
-}
-
-// The generated move from `from` to `to`; put_type is the type of the first put record
-// (-1: the mover's own type, no promotion), gated the type placed from the holdings (-1:
-// none). 0 when there is no such move.
-move_t find(const game_t* game, int from, int to, int put_type = -1, int gated = -1)
-{
-    movelist_t list;
-    generate_moves(&list, game, game->board.side_to_move);
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        if (move_origin(m) != from || move_destination(m) != to) continue;
-        int put = record_type(put_record(m, 0));
-        if (put != (put_type < 0 ? move_mover_type(m) : put_type)) continue;
-        bool gating = move_from_holdings(m);
-        if (gated < 0 ? gating : (!gating || record_type(last_put_record(m)) != gated)) continue;
-        return m;
-    }
-    return 0;
-}
-
-bool play(game_t* game, int from, int to)
-{
-    move_t m = find(game, from, to);
-    if (!m) return false;
-    make_move(game, m);
-    return true;
 }
 
 int legal_move_count(game_t* game)
@@ -94,35 +62,6 @@ int legal_move_count(game_t* game)
         if (move_is_legal(&game->board, list.moves[i])) n++;
     return n;
 }
-
-// First difference between two positions, or an empty text.
-std::string board_difference(const board_t& a, const board_t& b)
-{
-    for (int t = 0; t < PIECE_TYPES; t++)
-        if (a.piece_bb[t] != b.piece_bb[t]) return "piece_bb[" + std::to_string(t) + "]";
-    if (a.colour_bb[0] != b.colour_bb[0] || a.colour_bb[1] != b.colour_bb[1]) return "colour_bb";
-    if (a.occupied != b.occupied) return "occupied";
-    if (a.unmoved != b.unmoved) return "unmoved";
-    for (int s = 0; s < 64; s++)
-        if ((a.occupied & square_bit[s]) && a.piece_on[s] != b.piece_on[s])
-            return "piece_on[" + std::to_string(s) + "]";
-    if (a.hash_key != b.hash_key) return "hash_key";
-    if (a.side_to_move != b.side_to_move) return "side_to_move";
-    if (a.ep_square != b.ep_square || a.ep_victim_square != b.ep_victim_square) return "en passant";
-    if (a.fifty_counter != b.fifty_counter) return "fifty_counter";
-    if (a.in_check != b.in_check) return "in_check";
-    if (a.holdings[0] != b.holdings[0] || a.holdings[1] != b.holdings[1]) return "holdings";
-    return "";
-}
-
-// Names parameterised cases after their note.
-struct note_name {
-    template <typename T>
-    std::string operator()(const ::testing::TestParamInfo<T>& p) const
-    {
-        return p.param.note;
-    }
-};
 
 // A fresh game per test; tables are built for the variant of each test.
 class SearchTest : public ::testing::Test {
@@ -425,10 +364,10 @@ TEST_F(SearchTest, PositionSeenOnceBeforeHalvesNonMateScores)
     ASSERT_LT(black_fresh, 0);
 
     ASSERT_TRUE(start(new_chess_game, CYCLE_FEN));
-    ASSERT_TRUE(play(game, A1, A2));
-    ASSERT_TRUE(play(game, A8, B6));
-    ASSERT_TRUE(play(game, A2, A1));
-    ASSERT_TRUE(play(game, B6, A8));
+    ASSERT_TRUE(play_move(game, A1, A2));
+    ASSERT_TRUE(play_move(game, A8, B6));
+    ASSERT_TRUE(play_move(game, A2, A1));
+    ASSERT_TRUE(play_move(game, B6, A8));
     ASSERT_EQ(count_repetitions(game), 1);
     EXPECT_FALSE(is_draw(game));
 
@@ -440,7 +379,7 @@ TEST_F(SearchTest, PositionSeenOnceBeforeHalvesNonMateScores)
     tt_store(game->tt, game->board.hash_key, 5, 1001, BOUND_EXACT, 0);
     EXPECT_EQ(search(-MATE, MATE, 1), 500);
 
-    ASSERT_TRUE(play(game, A1, A2));
+    ASSERT_TRUE(play_move(game, A1, A2));
     ASSERT_EQ(count_repetitions(game), 1);
     clear_table();
     EXPECT_EQ(search(-MATE, MATE, 0), black_fresh / 2);
@@ -450,7 +389,7 @@ TEST_F(SearchTest, PositionSeenOnceBeforeHalvesNonMateScores)
     // A searched best score is halved toward zero as well. Deep entries fix the children:
     // one scores -1001 for Black, every other one (the repeated Nb6 included) far less.
     clear_table();
-    const move_t nb6 = find(game, A8, B6);
+    const move_t nb6 = generated_move(game, A8, B6);
     movelist_t list;
     generate_moves(&list, game, black);
     bool chosen = false;
@@ -471,10 +410,10 @@ TEST_F(SearchTest, PositionSeenTwiceBeforeIsADraw)
 {
     ASSERT_TRUE(start(new_chess_game, CYCLE_FEN));
     for (int cycle = 0; cycle < 2; cycle++) {
-        ASSERT_TRUE(play(game, A1, A2));
-        ASSERT_TRUE(play(game, A8, B6));
-        ASSERT_TRUE(play(game, A2, A1));
-        ASSERT_TRUE(play(game, B6, A8));
+        ASSERT_TRUE(play_move(game, A1, A2));
+        ASSERT_TRUE(play_move(game, A8, B6));
+        ASSERT_TRUE(play_move(game, A2, A1));
+        ASSERT_TRUE(play_move(game, B6, A8));
     }
     ASSERT_EQ(count_repetitions(game), 2);
     EXPECT_TRUE(is_draw(game));
@@ -504,7 +443,7 @@ TEST_P(TableCutTest, CutOnlyWithGreaterDepthAndAFittingBound)
     const table_case_t& c = GetParam();
     std::string fen = "4k3/8/8/3n4/4P3/8/8/4K3 w - - " + std::to_string(c.fifty) + " 1";
     ASSERT_TRUE(start(new_chess_game, fen.c_str()));
-    const move_t kd1 = find(game, E1, D1);
+    const move_t kd1 = generated_move(game, E1, D1);
     ASSERT_NE(kd1, 0u);
     tt_store(game->tt, game->board.hash_key, 2 + c.extra_depth, c.score, c.bound, kd1);
     int v = search(-100, 100, 2);
@@ -553,7 +492,7 @@ TEST_P(HashMoveTest, UpperBoundsNeverSupplyTheMove)
 {
     const hash_move_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1"));
-    const move_t kd1 = find(game, E1, D1), capture = find(game, E4, D5);
+    const move_t kd1 = generated_move(game, E1, D1), capture = generated_move(game, E4, D5);
     ASSERT_NE(kd1, 0u);
     ASSERT_NE(capture, 0u);
     if (c.bound) tt_store(game->tt, game->board.hash_key, 2 + c.extra_depth, 0, c.bound, kd1);
@@ -580,7 +519,7 @@ TEST_F(SearchTest, EqualDepthEntrySearchesAndStoresTheRealScore)
 {
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1"));
     const uint64_t key = game->board.hash_key;
-    const move_t kd1 = find(game, E1, D1);
+    const move_t kd1 = generated_move(game, E1, D1);
     tt_store(game->tt, key, 2, 1234, BOUND_EXACT, kd1);
     int v = search(-MATE, MATE, 2);
     EXPECT_NE(v, 1234);
@@ -603,7 +542,7 @@ TEST_F(SearchTest, WinningMateScoreIsStoredRelativeToTheNode)
 {
     ASSERT_TRUE(start(new_chess_game, RC8_MATE_WHITE));
     const uint64_t key = game->board.hash_key;
-    const move_t rc8 = find(game, C1, C8);
+    const move_t rc8 = generated_move(game, C1, C8);
     EXPECT_EQ(search(-MATE, MATE, 1, 3), MATE - 4);
     const tt_entry_t* e = tt_probe(game->tt, key);
     ASSERT_NE(e, nullptr);
@@ -850,7 +789,7 @@ TEST_F(SearchTest, QuiescenceMoveAfterASkippedFirstMoveGetsTheNullWindow)
     EXPECT_EQ(quiescence(game, -5000, 5000, 0, 0), eval + 1);
     EXPECT_EQ(moves_searched, 1u);
     ASSERT_GE(game->pv_len[1], 2);
-    EXPECT_EQ(game->pv[1][1], find(game, E1, E8));
+    EXPECT_EQ(game->pv[1][1], generated_move(game, E1, E8));
 }
 
 // ---------------------------------------------------------------------------
@@ -910,7 +849,7 @@ TEST_P(OrderingTest, ScoreOfTheMove)
 {
     const order_case_t& c = GetParam();
     ASSERT_TRUE(start(c.factory, c.fen));
-    const move_t m = find(game, c.from, c.to, c.put_type);
+    const move_t m = generated_move(game, c.from, c.to, c.put_type);
     ASSERT_NE(m, 0u);
     switch (c.killer) {
         case NO_KILLER:
@@ -1057,7 +996,7 @@ const char* const MOVE_KINDS = "4k3/P7/8/3n4/4P3/8/8/4K1N1 w - - 0 1";
 TEST_F(SearchTest, UpdateHistoryHalvesTheTableAbove16384)
 {
     ASSERT_TRUE(start(new_chess_game, MOVE_KINDS));
-    const move_t nf3 = find(game, G1, F3);
+    const move_t nf3 = generated_move(game, G1, F3);
     const int row = white * 16 + KNIGHT;
     game->history[row][F3] = 16000;
     game->history_max = 16000;
@@ -1081,7 +1020,7 @@ TEST_F(SearchTest, UpdateHistoryHalvesTheTableAbove16384)
 TEST_F(SearchTest, UpdateHistoryTracksTheLargestMagnitude)
 {
     ASSERT_TRUE(start(new_chess_game, MOVE_KINDS));
-    const move_t nf3 = find(game, G1, F3), nh3 = find(game, G1, H3);
+    const move_t nf3 = generated_move(game, G1, F3), nh3 = generated_move(game, G1, H3);
     update_history(game, nf3, 9);
     EXPECT_EQ(game->history[white * 16 + KNIGHT][F3], 9);
     EXPECT_EQ(game->history_max, 9);
@@ -1096,7 +1035,8 @@ TEST_F(SearchTest, UpdateHistoryTracksTheLargestMagnitude)
 TEST_F(SearchTest, UpdateHistoryIgnoresCapturesPromotionsAndChecks)
 {
     ASSERT_TRUE(start(new_chess_game, MOVE_KINDS));
-    const move_t capture = find(game, E4, D5), promotion = find(game, A7, A8, QUEEN), nf3 = find(game, G1, F3);
+    const move_t capture = generated_move(game, E4, D5), promotion = generated_move(game, A7, A8, QUEEN),
+                 nf3 = generated_move(game, G1, F3);
     ASSERT_NE(capture, 0u);
     ASSERT_NE(promotion, 0u);
     update_history(game, capture, 25);
@@ -1113,8 +1053,9 @@ TEST_F(SearchTest, UpdateHistoryIgnoresCapturesPromotionsAndChecks)
 TEST_F(SearchTest, StoreKillers)
 {
     ASSERT_TRUE(start(new_chess_game, MOVE_KINDS));
-    const move_t nf3 = find(game, G1, F3), nh3 = find(game, G1, H3), kd2 = find(game, E1, D2);
-    const move_t capture = find(game, E4, D5), promotion = find(game, A7, A8, QUEEN);
+    const move_t nf3 = generated_move(game, G1, F3), nh3 = generated_move(game, G1, H3),
+                 kd2 = generated_move(game, E1, D2);
+    const move_t capture = generated_move(game, E4, D5), promotion = generated_move(game, A7, A8, QUEEN);
     const int ply = 4;
 
     store_killers(game, nf3, ply, 100);

@@ -18,7 +18,11 @@
 #include "square.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
+
+using namespace test_support;
 
 struct see_case_t {
     const char* note;
@@ -73,43 +77,18 @@ void PrintTo(const see_case_t& c, std::ostream* os) { *os << c.note; }
 
 class StaticExchangeTest : public ::testing::TestWithParam<see_case_t> {
 protected:
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
+    void SetUp() override { build_tables(); }
     void TearDown() override { game_free(game); }
     game_t* game = nullptr;
 };
 
-// The generated move from `from` to `to`, gating `gated` (or none when -1) and promoting to
-// `promoted` (any when -1); 0 when absent.
-move_t find_generated(const game_t* game, int from, int to, int gated, int promoted)
-{
-    static movelist_t list;
-    generate_moves(&list, game, game->board.side_to_move);
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        if (move_origin(m) != from || move_destination(m) != to) continue;
-        if (promoted >= 0 && record_type(put_record(m, 0)) != promoted) continue;
-        if (gated < 0 ? !move_from_holdings(m) : move_from_holdings(m) && record_type(last_put_record(m)) == gated)
-            return m;
-    }
-    return 0;
-}
-
 TEST_P(StaticExchangeTest, ScoresTheExchange)
 {
     const see_case_t& c = GetParam();
-    game = c.factory();
+    game = set_up_game(c.factory, c.fen);
     ASSERT_NE(game, nullptr);
-    tt_set_size(game, 1024);
-    ASSERT_TRUE(game_reset(game));
-    fen_read(game, c.fen);
 
-    move_t m = find_generated(game, c.from, c.to, c.gated, c.promoted);
+    move_t m = generated_move(game, c.from, c.to, c.promoted, c.gated);
     ASSERT_NE(m, 0u) << "no move " << square_name(c.from) << "-" << square_name(c.to);
     ASSERT_TRUE(is_capture(m));
 

@@ -2,52 +2,16 @@
 // game's fields; nothing here waits.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "game.h"
 #include "timer.h"
 
+#include "test_support.h"
+
 namespace {
 
-// Standard input replaced by the read end of a pipe for the life of the object.
-class stdin_pipe_t {
-public:
-    stdin_pipe_t()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        saved_ = dup(STDIN_FILENO);
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-        writer_ = fds[1];
-    }
-    ~stdin_pipe_t()
-    {
-        close_writer();
-        if (saved_ >= 0) {
-            dup2(saved_, STDIN_FILENO);
-            close(saved_);
-        }
-    }
-    bool ok() const { return saved_ >= 0 && writer_ >= 0; }
-    bool write_text(const char* text)
-    {
-        size_t n = 0;
-        while (text[n]) n++;
-        return write(writer_, text, n) == static_cast<ssize_t>(n);
-    }
-    void close_writer()
-    {
-        if (writer_ >= 0) close(writer_);
-        writer_ = -1;
-    }
-
-private:
-    int saved_ = -1;
-    int writer_ = -1;
-};
+using namespace test_support;
 
 class Clock : public ::testing::Test {
 protected:

@@ -10,46 +10,14 @@
 #include "movegen.h"
 #include "variants.h"
 
+#include "test_support.h"
+
 namespace {
 
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+using namespace test_support;
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); i++)
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
-class Variants : public ::testing::Test {
+class Variants : public GameFixture {
 protected:
-    game_t* game = nullptr;
-
-    void SetUp() override
-    {
-        attack_init(pawn_orthodox, pawn_hoplite);
-        init_square_names(8, 8);
-        eval_init();
-        zobrist_init();
-    }
-    void TearDown() override { game_free(game); }
-
-    void start(game_factory_t factory, const char* fen = nullptr)
-    {
-        game_free(game);
-        game = factory();
-        ASSERT_NE(game, nullptr);
-        tt_set_size(game, 1024);
-        ASSERT_TRUE(game_reset(game));
-        if (fen) fen_read(game, fen);
-    }
-
     // Destinations of the moves of the side to move from a square (no gating variants),
     // in square order; captures marked with 'x'.
     std::string targets(const char* from)
@@ -71,9 +39,7 @@ protected:
 
     std::string printed_board()
     {
-        ::testing::internal::CaptureStdout();
-        board_print(&game->board);
-        return ::testing::internal::GetCapturedStdout();
+        return output_of([&] { board_print(&game->board); }).out;
     }
 };
 
