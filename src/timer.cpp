@@ -31,22 +31,19 @@ int32_t move_budget(const game_t* game)
     int32_t t = game->time_left[side], inc = game->increment[side];
     int32_t budget;
     int32_t n = game->moves_to_go;
-    if (n == 0) {
-        n = game->think_start_ply;
-        if (n >= 20) {
-            budget = t / 20;
-            goto add_increment;
-        }
-        n += 15;
-    }
-    if (n < 0) {
-        budget = t / 10;
+    if (n == 0 && game->think_start_ply >= 20) {
+        budget = t / 20;  // sudden death or increment, past the opening
     } else {
-        budget = t / n;
-        if (n <= 4)
-            budget = static_cast<int32_t>(budget * 0.95);
+        if (n == 0)
+            n = game->think_start_ply + 15;  // the first 20 plies divide by 15 up to 34
+        if (n < 0) {
+            budget = t / 10;
+        } else {
+            budget = t / n;
+            if (n <= 4)
+                budget = static_cast<int32_t>(budget * 0.95);
+        }
     }
-add_increment:
     if (inc / 2 < t)
         budget += inc / 2;
     if (static_cast<int64_t>(budget) + game->extra_time < t)
@@ -76,6 +73,16 @@ int clock_time_up(game_t* game) { return elapsed_ms(game) >= move_budget(game); 
 
 int input_time_up(game_t*) { return input_waiting() ? 1 : 0; }
 
+namespace {
+
+// Milliseconds as a clock field holds them.
+int32_t clamp_ms(int64_t ms)
+{
+    return static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms < -2147483647 ? -2147483647 : ms);
+}
+
+}  // namespace
+
 void apply_time_command(game_t* game, int centiseconds, int64_t st_ms)
 {
     int64_t ms = static_cast<int64_t>(centiseconds) * 10;
@@ -83,16 +90,12 @@ void apply_time_command(game_t* game, int centiseconds, int64_t st_ms)
         ms -= 200;
     else if (ms > 100)
         ms -= 100;
-    if (ms > 2147483647)
-        ms = 2147483647;
-    if (ms < -2147483647)
-        ms = -2147483647;
-    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(ms);
+    game->time_left[0] = game->time_left[1] = clamp_ms(ms);
     if (st_ms > 0) {
         // Under "st" the interface reports the time left for this move: keep the fixed
         // time per move, never beyond what the clock shows.
         int64_t fixed = st_ms < ms ? st_ms : (ms > 0 ? ms : 1);
-        set_fixed_time(game, static_cast<int32_t>(fixed > 2147483647 ? 2147483647 : fixed));
+        set_fixed_time(game, clamp_ms(fixed));
         return;
     }
     set_clock_time(game);
@@ -110,17 +113,8 @@ bool apply_level_command(game_t* game, const char* args)
     int64_t base = (static_cast<int64_t>(minutes) * 60 + seconds) * 1000;
     if (inc == 0 && base > 200)
         base -= 200;
-    if (base > 2147483647)
-        base = 2147483647;
-    if (base < -2147483647)
-        base = -2147483647;
-    game->time_left[0] = game->time_left[1] = static_cast<int32_t>(base);
-    int64_t inc_ms = static_cast<int64_t>(inc) * 1000;
-    if (inc_ms > 2147483647)
-        inc_ms = 2147483647;
-    if (inc_ms < -2147483647)
-        inc_ms = -2147483647;
-    game->increment[0] = game->increment[1] = static_cast<int32_t>(inc_ms);
+    game->time_left[0] = game->time_left[1] = clamp_ms(base);
+    game->increment[0] = game->increment[1] = clamp_ms(static_cast<int64_t>(inc) * 1000);
     game->moves_per_control = game->moves_to_go = moves;
     set_clock_time(game);
     return true;
