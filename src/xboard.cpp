@@ -315,10 +315,6 @@ bool read_line(char* buf, int size)
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Formats into the output buffer; a reply cut at its end still ends its line.
 __attribute__((format(printf, 1, 0))) int format_output(const char* format, va_list ap)
 {
