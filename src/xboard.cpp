@@ -315,12 +315,16 @@ bool read_line(char* buf, int size)
     return true;
 }
 
-// Formats into the output buffer; a reply cut at its end still ends its line.
-__attribute__((format(printf, 1, 0))) int format_output(const char* format, va_list ap)
+// Formats into the output buffer (a reply cut at its end still ends its line) and writes
+// it to standard output in one piece, after the prefix.
+__attribute__((format(printf, 2, 0))) int write_output(const char* prefix, const char* format, va_list ap)
 {
+    if (!output_buffer)
+        return 0;
     int n = std::vsnprintf(output_buffer, 65536, format, ap);
     if (n > 65535)
         output_buffer[65534] = '\n';
+    std::printf("%s%s", prefix, output_buffer);
     return n < 0 ? 0 : (n > 65535 ? 65535 : n);
 }
 
@@ -328,25 +332,19 @@ __attribute__((format(printf, 1, 0))) int format_output(const char* format, va_l
 
 int protocol_print(const char* format, ...)
 {
-    if (!output_buffer)
-        return 0;
     va_list ap;
     va_start(ap, format);
-    int n = format_output(format, ap);
+    int n = write_output("", format, ap);
     va_end(ap);
-    std::fputs(output_buffer, stdout);
     return n;
 }
 
 int protocol_telluser(const char* format, ...)
 {
-    if (!output_buffer)
-        return 0;
     va_list ap;
     va_start(ap, format);
-    int n = format_output(format, ap);
+    int n = write_output("telluser ", format, ap);
     va_end(ap);
-    std::printf("telluser %s", output_buffer);
     return n;
 }
 
