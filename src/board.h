@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bitboard.h"
 #include "square.h"
@@ -49,7 +50,14 @@ extern char notation_letters[PIECE_TYPES + 1];
 extern const char* piece_names[PIECE_TYPES];
 extern uint16_t promotion_types[2];
 
-inline constexpr bitboard_t ORTHOGONAL_TYPES = (1u << QUEEN) | (1u << ROOK) | (1u << GENERAL) | (1u << ROOK_KNIGHT);
+// A set of piece types as a mask: bit t stands for type t (promotion choices, holdings).
+inline constexpr unsigned type_set(std::initializer_list<piece_type_e> types)
+{
+    unsigned set = 0;
+    for (piece_type_e t : types)
+        set |= 1u << t;
+    return set;
+}
 
 inline bitboard_t royal_pieces(const board_t* b, int side)
 {

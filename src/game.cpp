@@ -107,7 +107,7 @@ game_t* game_new()
     game_t* game = static_cast<game_t*>(std::calloc(1, sizeof(game_t)));
     if (!game)
         return nullptr;
-    game->tt_size = 1048576;
+    game->tt_size = TT_DEFAULT_ENTRIES;
     game->start_fen = copy_text(SPARTAN_START);
     if (!game->start_fen) {
         std::free(game);
@@ -140,7 +140,7 @@ bool game_reset(game_t* game)
     if (ok && game->start_fen)
         fen_read(game, game->start_fen);
     if (game->tt_size == 0)
-        game->tt_size = 1048576;
+        game->tt_size = TT_DEFAULT_ENTRIES;
     game->tt = tt_new(game->tt_size);
     game->tt_size = game->tt ? game->tt->size : game->tt_size;
     game->analyse_mode = 0;
@@ -382,7 +382,7 @@ void fen_read(game_t* game, const char* text)
 
     // Steps 9 to 11.
     std::memset(game->repetition_counts, 0, sizeof game->repetition_counts);
-    game->repetition_counts[b->hash_key & 0xffff] = 1;
+    game->repetition_counts[repetition_slot(b->hash_key)] = 1;
     b->unmoved &= RANK_1_BB | RANK_8_BB;
     b->in_check = side_in_check(b, b->side_to_move);
     game->check_history[0] = b->in_check;

@@ -161,8 +161,7 @@ bitboard_t pinned_against(const board_t* b, int r, int side)
     return pinned & b->colour_bb[side];
 }
 
-constexpr unsigned SLIDER_TYPES = (1u << QUEEN) | (1u << ROOK) | (1u << GENERAL) | (1u << BISHOP) | (1u << WARLORD) |
-                                  (1u << ROOK_KNIGHT);
+constexpr unsigned SLIDER_TYPES = type_set({QUEEN, ROOK, GENERAL, BISHOP, WARLORD, ROOK_KNIGHT});
 
 // Whether an enemy piece attacks s when s is occupied.
 bool square_attacked_after(const board_t* b, int s, bitboard_t enemy, bitboard_t occ)

@@ -272,12 +272,12 @@ TEST_F(SearchTest, NullMovePassesAndIsTakenBackByUnmake)
     EXPECT_EQ(game->key_history[0], before.hash_key);
     EXPECT_EQ(game->check_history[1], 0);
     EXPECT_EQ(game->fifty_history[1], 8) << "the pass counts as a reversible ply";
-    EXPECT_EQ(game->repetition_counts[b.hash_key & 0xffff], 1);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(b.hash_key)], 1);
     unmake_move(game);
     EXPECT_EQ(game->ply, 0u);
     EXPECT_EQ(board_difference(before, game->board), "");
-    EXPECT_EQ(game->repetition_counts[(before.hash_key ^ side_key) & 0xffff], 0);
-    EXPECT_EQ(game->repetition_counts[before.hash_key & 0xffff], 1);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(before.hash_key ^ side_key)], 0);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(before.hash_key)], 1);
 }
 
 // ---------------------------------------------------------------------------
