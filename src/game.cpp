@@ -197,9 +197,7 @@ void put_piece(board_t* b, int type, int colour, int s)
     bitboard_t bit = square_bit[s];
     if (b->occupied & bit)
         return;  // an overfilled rank never stacks two pieces on one square
-    b->colour_bb[colour] |= bit;
-    b->occupied |= bit;
-    b->piece_bb[type] |= bit;
+    toggle_piece(b, type, colour, s);
     b->unmoved |= bit;
     b->piece_on[s] = static_cast<uint8_t>(type);
     b->hash_key ^= piece_keys[type][colour][s];

@@ -114,10 +114,7 @@ inline bool side_in_check(const game_t* game, int side) { return side_in_check(&
 inline void toggle_record(board_t* b, unsigned rec)
 {
     int t = record_type(rec), c = record_colour(rec), s = record_square(rec);
-    bitboard_t bit = square_bit[s];
-    b->colour_bb[c] ^= bit;
-    b->occupied ^= bit;
-    b->piece_bb[t] ^= bit;
+    toggle_piece(b, t, c, s);
     b->hash_key ^= piece_keys[t][c][s];
 }
 

@@ -168,7 +168,7 @@ bool square_attacked_after(const board_t* b, int s, bitboard_t enemy, bitboard_t
 {
     bitboard_t cand = (enemy & orthogonal_sliders(b) & rook_empty[s]) | (enemy & diagonal_sliders(b) & bishop_empty[s]) |
                       (enemy & king_area2[s]) |
-                      (enemy & (b->piece_bb[ROOK_KNIGHT] | b->piece_bb[WARLORD] | b->piece_bb[KNIGHT]) & knight_attacks[s]);
+                      (enemy & knight_leapers(b) & knight_attacks[s]);
     occ |= square_bit[s];
     while (cand) {
         int e = pop_lowest(cand);
@@ -204,17 +204,11 @@ bool move_is_legal(const board_t* b, move_t m)
     int n_lift = move_n_lift(m), n_put = move_n_put(m) - (move_from_holdings(m) ? 1 : 0);
     for (int k = 0; k < n_lift; k++) {
         unsigned r = move_record(m, k);
-        bitboard_t bit = square_bit[record_square(r)];
-        copy.colour_bb[record_colour(r)] ^= bit;
-        copy.occupied ^= bit;
-        copy.piece_bb[record_type(r)] ^= bit;
+        toggle_piece(&copy, record_type(r), record_colour(r), record_square(r));
     }
     for (int k = n_lift; k < n_lift + n_put; k++) {
         unsigned r = move_record(m, k);
-        bitboard_t bit = square_bit[record_square(r)];
-        copy.colour_bb[record_colour(r)] ^= bit;
-        copy.occupied ^= bit;
-        copy.piece_bb[record_type(r)] ^= bit;
+        toggle_piece(&copy, record_type(r), record_colour(r), record_square(r));
         copy.piece_on[record_square(r)] = static_cast<uint8_t>(record_type(r));
     }
     return !side_in_check(&copy, side);
@@ -242,7 +236,7 @@ void generate_piece_moves(movelist_t* list, const game_t* game, bitboard_t from_
         add_targets(list, b, b->piece_on[from], side, from, a & empty_targets, a & enemy_targets);
     }
     // Group 3. Knight leapers.
-    for (bitboard_t set = movers & (bb[ROOK_KNIGHT] | bb[KNIGHT] | bb[WARLORD]); set;) {
+    for (bitboard_t set = movers & knight_leapers(b); set;) {
         int from = pop_lowest(set);
         bitboard_t a = knight_attacks[from];
         add_targets(list, b, b->piece_on[from], side, from, a & empty_targets, a & enemy_targets);

@@ -65,15 +65,11 @@ inline bool move_was_legal(game_t* game, move_t m)
     board_t* b = &game->board;
     int mover = 1 - b->side_to_move;
     if (move_from_holdings(m)) {
+        // Judged without the gated piece, which is taken off and put back.
         unsigned g = last_put_record(m);
-        bitboard_t bit = square_bit[record_square(g)];
-        b->colour_bb[mover] ^= bit;
-        b->occupied ^= bit;
-        b->piece_bb[record_type(g)] ^= bit;
+        toggle_piece(b, record_type(g), mover, record_square(g));
         bool ok = !side_in_check(b, mover);
-        b->colour_bb[mover] ^= bit;
-        b->occupied ^= bit;
-        b->piece_bb[record_type(g)] ^= bit;
+        toggle_piece(b, record_type(g), mover, record_square(g));
         return ok;
     }
     int type = move_mover_type(m);
