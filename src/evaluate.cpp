@@ -81,7 +81,10 @@ inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
         int s = pop_lowest(set);
         bitboard_t a = piece_attacks(T, s, occ);
         attacked |= a;
-        squares += popcount(a);
+        if constexpr (attacks_ignore_occupancy(T))
+            squares += fixed_attack_count[T][s];
+        else
+            squares += popcount(a);
         bonus += piece_square[T][relative_square[c][s]];
         n++;
     } while (set);
@@ -117,18 +120,26 @@ int danger(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PI
     const bitboard_t zone = ring | (side == white ? trio << 16 : trio >> 16);
 
     int weight = 0;
-    bitboard_t hostile = 0, covered = 0;
+    bitboard_t hostile = 0;
     for (int t = 0; t < PIECE_TYPES; t++) {
         if (attack_sets[enemy][t] & zone) {
             weight += piece_weight[t];
             hostile |= attack_sets[enemy][t];
         }
-        covered |= attack_sets[side][t];
+    }
+    // Attacked ring squares count twice where no own piece defends them; the defenders are
+    // only gathered when there is such a square.
+    int ring_attacks = 0;
+    if (const bitboard_t attacked_ring = hostile & ring) {
+        bitboard_t covered = 0;
+        for (int t = 0; t < PIECE_TYPES; t++)
+            covered |= attack_sets[side][t];
+        ring_attacks = popcount(attacked_ring) + popcount(attacked_ring & ~covered);
     }
     const bitboard_t own = b->colour_bb[side];
     const bitboard_t own_pawns = own & (b->piece_bb[PAWN] | b->piece_bb[HOPLITE]);
-    int index = min_int(weight / 14, 4) + popcount(hostile & ring) + popcount(hostile & ring & ~covered) +
-                popcount(front & ~own) + popcount(front & ~own_pawns) + square_rank[relative_square[side][k]];
+    int index = min_int(weight / 14, 4) + ring_attacks + popcount(front & ~own) + popcount(front & ~own_pawns) +
+                square_rank[relative_square[side][k]];
     return king_danger[min_int(index, 40)];
 }
 

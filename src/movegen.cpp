@@ -52,15 +52,21 @@ void add_pawn_moves(movelist_t* list, const board_t* b, int type, bitboard_t paw
     const bitboard_t enemy = b->colour_bb[1 - side];
     const bitboard_t ep_bit = en_passant_target(b, side);
 
+    // A capture-only target mask (the quiescence search's) leaves no push to look for.
+    const bool pushes_wanted = (empty & to_mask) != 0;
+
     while (pawns) {
         int from = pop_lowest(pawns);
-        bitboard_t push = pushes[from] & empty;
-        for (bitboard_t d = doubles[from]; d;) {
-            int to = pop_lowest(d);
-            if (empty & square_bit[(from + to) / 2])
-                push |= square_bit[to];
+        bitboard_t push = 0;
+        if (pushes_wanted) {
+            push = pushes[from] & empty;
+            for (bitboard_t d = doubles[from]; d;) {
+                int to = pop_lowest(d);
+                if (empty & square_bit[(from + to) / 2])
+                    push |= square_bit[to];
+            }
+            push &= empty & to_mask;
         }
-        push &= empty & to_mask;
         bitboard_t capture = attacks[from] & (enemy | ep_bit) & to_mask;
 
         // Promotions: pushes first, then captures, each over the allowed types.
