@@ -31,6 +31,10 @@ int8_t piece_square[PIECE_TYPES][64];
 
 namespace {
 
+// piece_square seen from each colour: colour_piece_square[c][t][s] is
+// piece_square[t][relative_square[c][s]], so the piece loop makes one look-up.
+int8_t colour_piece_square[2][PIECE_TYPES][64];
+
 constexpr int NO_SQUARE = 64;  // lowest_square of an empty set
 
 // The squares within `radius` files and ranks of s.
@@ -67,12 +71,23 @@ struct eval_scratch_t {
     int16_t positional;         // G
 };
 
-// The piece loop for the pieces of type T of colour c: each attack set is computed once
+// The sums of one colour's piece loop, kept apart from the 16-bit totals until the loop
+// is done (16-bit sums wrap the same whether they are added at once or piece by piece).
+struct colour_sums_t {
+    int material;
+    int mobility;
+    int positional;
+    int pieces;
+    int types;
+    int phase_weight;
+};
+
+// The piece loop for the pieces of type T of colour C: each attack set is computed once
 // here and every later term works from the collected sets.
-template <int T>
-inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
+template <int C, int T>
+inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums)
 {
-    bitboard_t set = b->piece_bb[T] & b->colour_bb[c];
+    bitboard_t set = b->piece_bb[T] & b->colour_bb[C];
     if (!set) return;
     const bitboard_t occ = b->occupied;
     bitboard_t attacked = 0;
@@ -85,29 +100,33 @@ inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
             squares += fixed_attack_count[T][s];
         else
             squares += popcount(a);
-        bonus += piece_square[T][relative_square[c][s]];
+        bonus += colour_piece_square[C][T][s];
         n++;
     } while (set);
-    e.attack_sets[c][T] = attacked;
-    e.count[c][T] = n;
-    e.pieces[c] += n;
-    e.types[c]++;
-    e.phase_weight[c] += n * piece_weight[T];
-    if (c == white) {
-        e.mobility += squares * mobility_weight[T];
-        e.material += n * piece_value[T];
-        e.positional += bonus;
-    } else {
-        e.mobility -= squares * mobility_weight[T];
-        e.material -= n * piece_value[T];
-        e.positional -= bonus;
-    }
+    e.attack_sets[C][T] = attacked;
+    e.count[C][T] = n;
+    sums.pieces += n;
+    sums.types++;
+    sums.phase_weight += n * piece_weight[T];
+    sums.mobility += squares * mobility_weight[T];
+    sums.material += n * piece_value[T];
+    sums.positional += bonus;
 }
 
-template <int... T>
-inline void scan_all(const board_t* b, int c, eval_scratch_t& e, std::integer_sequence<int, T...>)
+// The piece loop over every type of colour C; White's sums are added to the totals,
+// Black's subtracted.
+template <int C, int... T>
+inline void scan_all(const board_t* b, eval_scratch_t& e, std::integer_sequence<int, T...>)
 {
-    (scan_type<T>(b, c, e), ...);
+    colour_sums_t sums = {};
+    (scan_type<C, T>(b, e, sums), ...);
+    e.pieces[C] = sums.pieces;
+    e.types[C] = sums.types;
+    e.phase_weight[C] = sums.phase_weight;
+    const int sign = C == white ? 1 : -1;
+    e.mobility = static_cast<int16_t>(e.mobility + sign * sums.mobility);
+    e.material = static_cast<int16_t>(e.material + sign * sums.material);
+    e.positional = static_cast<int16_t>(e.positional + sign * sums.positional);
 }
 
 // Danger to a king of colour side on k (0..63) from the collected attack sets.
@@ -398,6 +417,10 @@ void eval_init()
             if (black_pawn_kind == pawn_orthodox)
                 piece_square[HOPLITE][s] = static_cast<int8_t>(piece_square[HOPLITE][s] - 30);
         }
+    for (int c = white; c <= black; c++)
+        for (int t = 0; t < PIECE_TYPES; t++)
+            for (int s = 0; s < 64; s++)
+                colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
 }
 
 int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])
@@ -421,8 +444,8 @@ int16_t evaluate(const game_t* game, int side)
     holdings_material(b, e);
 
     // Step 2. The piece loop: attack sets, mobility, material, piece-square bonuses, counts.
-    scan_all(b, white, e, std::make_integer_sequence<int, PIECE_TYPES>{});
-    scan_all(b, black, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all<white>(b, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all<black>(b, e, std::make_integer_sequence<int, PIECE_TYPES>{});
 
     // Step 3. Material corrections, the Hoplites' structure and the open files.
     material_balance(e);

@@ -72,20 +72,20 @@ void add_pawn_moves(movelist_t* list, const board_t* b, int type, bitboard_t paw
         // Promotions: pushes first, then captures, each over the allowed types.
         for (bitboard_t p = push & last_rank; p;) {
             int to = pop_lowest(p);
-            for (unsigned t = 0; t < PIECE_TYPES; t++)
-                if (promos & (1u << t)) {
-                    unsigned recs[2] = {make_record(type, side, from), make_record(t, side, to)};
-                    movelist_add(list, build_move(1, 1, recs, MOVE_IRREVERSIBLE));
-                }
+            for (unsigned types = promos & ((1u << PIECE_TYPES) - 1); types; types &= types - 1) {
+                unsigned t = static_cast<unsigned>(__builtin_ctz(types));
+                unsigned recs[2] = {make_record(type, side, from), make_record(t, side, to)};
+                movelist_add(list, build_move(1, 1, recs, MOVE_IRREVERSIBLE));
+            }
         }
         for (bitboard_t c = capture & last_rank & enemy; c;) {
             int to = pop_lowest(c);
-            for (unsigned t = 0; t < PIECE_TYPES; t++)
-                if (promos & (1u << t)) {
-                    unsigned recs[3] = {make_record(type, side, from), make_record(b->piece_on[to], 1 - side, to),
-                                        make_record(t, side, to)};
-                    movelist_add(list, build_move(2, 1, recs, MOVE_IRREVERSIBLE));
-                }
+            for (unsigned types = promos & ((1u << PIECE_TYPES) - 1); types; types &= types - 1) {
+                unsigned t = static_cast<unsigned>(__builtin_ctz(types));
+                unsigned recs[3] = {make_record(type, side, from), make_record(b->piece_on[to], 1 - side, to),
+                                    make_record(t, side, to)};
+                movelist_add(list, build_move(2, 1, recs, MOVE_IRREVERSIBLE));
+            }
         }
         if (capture & ep_bit) {
             int victim = b->ep_victim_square;

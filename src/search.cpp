@@ -228,8 +228,11 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     for (int i = 0; i < list.count; i++) {
         move_t m = pick_next_move(&list);
         int s = list.score[list.next - 1];
+        // Captures that do not win material are not searched. The moves come best first and
+        // every move of a tactical list that is not a capture is a promotion, scored above
+        // the split, so none after this one would be searched either.
         if (!in_check && is_capture(m) && s <= QUIET_ORDER_MAX)
-            continue;
+            break;
         int upper = i == 0 ? beta : alpha + 1;
         make_move(game, m);
         if (!in_check && !move_was_legal(game, m)) {
