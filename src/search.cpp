@@ -339,9 +339,11 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     if (in_check)
         depth++;
 
-    // Step 8. Horizon.
-    if (depth < 1)
-        return quiescence(game, alpha1, beta1, 0, ply) / z;
+    // Step 8. Horizon: the quiescence score, halved at a repeated node unless it is a mate.
+    if (depth < 1) {
+        int v = quiescence(game, alpha1, beta1, 0, ply);
+        return is_mate_score(v) ? v : v / z;
+    }
 
     // Step 9. Static evaluation.
     int eval = in_check ? 0 : evaluate(game, b->side_to_move);
