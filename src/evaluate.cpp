@@ -151,8 +151,7 @@ int danger(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PI
     int ring_attacks = 0;
     if (const bitboard_t attacked_ring = hostile & ring) {
         bitboard_t covered = 0;
-        for (int t = 0; t < PIECE_TYPES; t++)
-            covered |= attack_sets[side][t];
+        for (int t = 0; t < PIECE_TYPES; t++) covered |= attack_sets[side][t];
         ring_attacks = popcount(attacked_ring) + popcount(attacked_ring & ~covered);
     }
     const bitboard_t own = b->colour_bb[side];
@@ -419,8 +418,7 @@ void eval_init()
         }
     for (int c = white; c <= black; c++)
         for (int t = 0; t < PIECE_TYPES; t++)
-            for (int s = 0; s < 64; s++)
-                colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
+            for (int s = 0; s < 64; s++) colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
 }
 
 int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])

@@ -20,11 +20,11 @@ constexpr int MAX_SWAPS = 66;
 inline bitboard_t attackers_of(const board_sets_t* b, int target, bitboard_t occ)
 {
     const bitboard_t* p = b->piece_bb;
-    return (knight_attacks[target] & knight_leapers(b)) |
-           (king_attacks[target] & (p[KING] | p[SKING])) | (lieutenant_moves[target] & p[LIEUTENANT]) |
-           (captain_moves[target] & p[CAPTAIN]) | (ferz_steps[target] & p[GENERAL]) |
-           (pawn_attackers[target] & p[PAWN]) | (hoplite_attackers[target] & p[HOPLITE]) |
-           (rook_attacks(target, occ) & orthogonal_sliders(b)) | (bishop_attacks(target, occ) & diagonal_sliders(b));
+    return (knight_attacks[target] & knight_leapers(b)) | (king_attacks[target] & (p[KING] | p[SKING])) |
+           (lieutenant_moves[target] & p[LIEUTENANT]) | (captain_moves[target] & p[CAPTAIN]) |
+           (ferz_steps[target] & p[GENERAL]) | (pawn_attackers[target] & p[PAWN]) |
+           (hoplite_attackers[target] & p[HOPLITE]) | (rook_attacks(target, occ) & orthogonal_sliders(b)) |
+           (bishop_attacks(target, occ) & diagonal_sliders(b));
 }
 
 }  // namespace

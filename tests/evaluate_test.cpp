@@ -89,9 +89,8 @@ TEST_F(EvaluateTest, SquareTablesHoldTheirWorkedValues)
     struct {
         int square, bonus, distance, black_view, rank;
     } cases[] = {
-        {A1, 0, 84, A8, 0},  {H1, 0, 84, H8, 0},  {D4, 12, 12, D5, 3}, {E5, 12, 12, E4, 4},
-        {B7, 4, 60, B2, 6},  {C2, 6, 48, C7, 1},  {G3, 6, 48, G6, 2},  {A5, 6, 48, A4, 4},
-        {H8, 0, 84, H1, 7},  {F6, 8, 36, F3, 5},
+        {A1, 0, 84, A8, 0}, {H1, 0, 84, H8, 0}, {D4, 12, 12, D5, 3}, {E5, 12, 12, E4, 4}, {B7, 4, 60, B2, 6},
+        {C2, 6, 48, C7, 1}, {G3, 6, 48, G6, 2}, {A5, 6, 48, A4, 4},  {H8, 0, 84, H1, 7},  {F6, 8, 36, F3, 5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(centre_bonus[c.square], c.bonus) << square_name(c.square);

@@ -14,9 +14,9 @@
 namespace test_support {
 
 struct reference_t {
-    int line;                                      // line number in the file
-    std::string variant;                           // normal, spartan, seirawan or berolina
-    std::vector<std::string> moves;                // from the variant's start position
+    int line;                        // line number in the file
+    std::string variant;             // normal, spartan, seirawan or berolina
+    std::vector<std::string> moves;  // from the variant's start position
     std::string fen;
     std::vector<std::pair<int, uint64_t>> counts;  // depth, leaf count
     std::string note;
