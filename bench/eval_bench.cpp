@@ -2,7 +2,6 @@
 // reference positions, one benchmark per variant (the tables follow the variant set up last).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,8 @@
 #include "see.h"
 #include "square.h"
 #include "variants.h"
+
+#include "perft_file.h"
 
 namespace {
 
@@ -43,18 +44,13 @@ void load_positions(position_set_t& set, const bench_variant_t& v)
     init_square_names(8, 8);
     eval_init();
     zobrist_init();
-    std::ifstream in(TARNWICK_REFERENCE_DIR "/perft.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#' || line.compare(0, line.find(" ; "), v.name) != 0) continue;
-        size_t fen = line.find(" ; fen ");
-        if (fen == std::string::npos) continue;
-        size_t end = line.find(" ; ", fen + 7);
+    for (const test_support::reference_t& r : test_support::read_reference_file(TARNWICK_REFERENCE_DIR "/perft.txt")) {
+        if (r.variant != v.name || r.fen.empty()) continue;
         game_t* g = v.factory();  // also installs the variant's tables
         if (!g) continue;
         tt_set_size(g, 1024);
         game_reset(g);
-        fen_read(g, line.substr(fen + 7, end - fen - 7).c_str());
+        fen_read(g, r.fen.c_str());
         set.games.push_back(g);
     }
 }

@@ -21,6 +21,7 @@ bitboard_t pawn_pushes[64], hoplite_pushes[64];
 bitboard_t pawn_double_steps[64], hoplite_double_steps[64];
 bitboard_t between[64][64];
 bitboard_t white_passed_mask[64], black_passed_mask[64];
+uint8_t fixed_attack_count[13][64];
 int white_pawn_kind = pawn_orthodox, black_pawn_kind = pawn_hoplite;
 
 namespace {
@@ -220,4 +221,9 @@ void attack_init(int white_kind, int black_kind)
             }
             between[s][t] = seg;
         }
+
+    // Step 10. Sizes of the attack sets that no occupancy changes.
+    for (int t = 0; t < 13; t++)
+        for (int s = 0; s < 64; s++)
+            fixed_attack_count[t][s] = attacks_ignore_occupancy(t) ? static_cast<uint8_t>(popcount(attack_fn[t](s, 0))) : 0;
 }

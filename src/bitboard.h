@@ -73,6 +73,17 @@ extern bitboard_t between[64][64];
 extern bitboard_t white_passed_mask[64], black_passed_mask[64];
 extern int white_pawn_kind, black_pawn_kind;
 
+// Whether the attack set of a piece type is the same whatever the occupancy: the pawns,
+// the knight, the kings, the Lieutenant and the Captain.
+inline constexpr bool attacks_ignore_occupancy(int type)
+{
+    return type == 0 || type == 1 || type == 5 || type == 6 || type == 7 || type == 8 || type == 11;
+}
+
+// Squares in the attack set of a type with attacks_ignore_occupancy on each square (0 for
+// the other types), so that loops over pieces need no population count for them.
+extern uint8_t fixed_attack_count[13][64];
+
 // Rebuilds every table for the given pawn kinds of type 0 and type 6.
 void attack_init(int white_kind, int black_kind);
 

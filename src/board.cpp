@@ -11,7 +11,17 @@ char notation_letters[PIECE_TYPES + 1] = " NBRQK LCGWKM";
 const char* piece_names[PIECE_TYPES] = {"Pawn",    "Knight",   "Bishop",  "Rook",    "Queen",
                                         "King",    "Hoplite",  "Lieutenant", "Captain", "General",
                                         "Warlord", "King",     "R+N"};
-uint16_t promotion_types[2] = {0x1e, 0xf80};
+
+namespace {
+
+// Start-up promotion choices: the orthodox pieces for White, the Spartan officers for Black.
+constexpr uint16_t DEFAULT_PROMOTIONS[2] = {type_set({KNIGHT, BISHOP, ROOK, QUEEN}),
+                                            type_set({LIEUTENANT, CAPTAIN, GENERAL, WARLORD, SKING})};
+static_assert(DEFAULT_PROMOTIONS[white] == 0x1e && DEFAULT_PROMOTIONS[black] == 0xf80);
+
+}  // namespace
+
+uint16_t promotion_types[2] = {DEFAULT_PROMOTIONS[white], DEFAULT_PROMOTIONS[black]};
 
 void reset_piece_tables()
 {
@@ -23,8 +33,8 @@ void reset_piece_tables()
                                                       "General", "Warlord", "King", "R+N"};
     for (int t = 0; t < PIECE_TYPES; t++)
         piece_names[t] = defaults[t];
-    promotion_types[white] = 0x1e;
-    promotion_types[black] = 0xf80;
+    promotion_types[white] = DEFAULT_PROMOTIONS[white];
+    promotion_types[black] = DEFAULT_PROMOTIONS[black];
 }
 
 void board_clear(board_t* b) { std::memset(b, 0, sizeof *b); }

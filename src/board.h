@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bitboard.h"
 #include "square.h"
@@ -27,10 +28,15 @@ enum piece_type_e {
     PIECE_TYPES = 13,
 };
 
-struct board_t {
+// The piece sets of a position: all that the attack tests read, and all that the exchange
+// evaluator changes on its own copy.
+struct board_sets_t {
     bitboard_t piece_bb[PIECE_TYPES];  // squares holding a piece of type t, either colour
     bitboard_t colour_bb[2];           // white pieces, black pieces
     bitboard_t occupied;
+};
+
+struct board_t : board_sets_t {
     bitboard_t unmoved;                // pieces not moved since set-up: castling and gating rights
     uint8_t piece_on[64];              // type on the square; meaningless where empty
     uint64_t hash_key;
@@ -49,17 +55,40 @@ extern char notation_letters[PIECE_TYPES + 1];
 extern const char* piece_names[PIECE_TYPES];
 extern uint16_t promotion_types[2];
 
-inline constexpr bitboard_t ORTHOGONAL_TYPES = (1u << QUEEN) | (1u << ROOK) | (1u << GENERAL) | (1u << ROOK_KNIGHT);
+// A set of piece types as a mask: bit t stands for type t (promotion choices, holdings).
+inline constexpr unsigned type_set(std::initializer_list<piece_type_e> types)
+{
+    unsigned set = 0;
+    for (piece_type_e t : types)
+        set |= 1u << t;
+    return set;
+}
+
+// Adds a piece of the given type and colour on s to the bitboards, or removes it (piece_on
+// and the key are the caller's business).
+inline void toggle_piece(board_sets_t* b, int type, int colour, int s)
+{
+    const bitboard_t bit = square_bit[s];
+    b->colour_bb[colour] ^= bit;
+    b->occupied ^= bit;
+    b->piece_bb[type] ^= bit;
+}
+
+// The pieces that make the knight's leap: the knight, the Warlord (Hawk) and the R+N (Elephant).
+inline bitboard_t knight_leapers(const board_sets_t* b)
+{
+    return b->piece_bb[KNIGHT] | b->piece_bb[WARLORD] | b->piece_bb[ROOK_KNIGHT];
+}
 
 inline bitboard_t royal_pieces(const board_t* b, int side)
 {
     return (b->piece_bb[KING] | b->piece_bb[SKING]) & b->colour_bb[side];
 }
-inline bitboard_t orthogonal_sliders(const board_t* b)
+inline bitboard_t orthogonal_sliders(const board_sets_t* b)
 {
     return b->piece_bb[QUEEN] | b->piece_bb[ROOK] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT];
 }
-inline bitboard_t diagonal_sliders(const board_t* b)
+inline bitboard_t diagonal_sliders(const board_sets_t* b)
 {
     return b->piece_bb[WARLORD] | b->piece_bb[QUEEN] | b->piece_bb[BISHOP];
 }
@@ -81,7 +110,7 @@ inline bool square_attacked(const board_t* b, int k, bitboard_t enemy, bitboard_
     enemy &= attacker_reach[k];
     if (!enemy)
         return false;
-    if (enemy & (b->piece_bb[KNIGHT] | b->piece_bb[WARLORD] | b->piece_bb[ROOK_KNIGHT]) & knight_attacks[k])
+    if (enemy & knight_leapers(b) & knight_attacks[k])
         return true;
     if (enemy & (b->piece_bb[KING] | b->piece_bb[SKING]) & king_attacks[k])
         return true;

@@ -31,6 +31,10 @@ int8_t piece_square[PIECE_TYPES][64];
 
 namespace {
 
+// piece_square seen from each colour: colour_piece_square[c][t][s] is
+// piece_square[t][relative_square[c][s]], so the piece loop makes one look-up.
+int8_t colour_piece_square[2][PIECE_TYPES][64];
+
 constexpr int NO_SQUARE = 64;  // lowest_square of an empty set
 
 // The squares within `radius` files and ranks of s.
@@ -67,12 +71,23 @@ struct eval_scratch_t {
     int16_t positional;         // G
 };
 
-// The piece loop for the pieces of type T of colour c: each attack set is computed once
+// The sums of one colour's piece loop, kept apart from the 16-bit totals until the loop
+// is done (16-bit sums wrap the same whether they are added at once or piece by piece).
+struct colour_sums_t {
+    int material;
+    int mobility;
+    int positional;
+    int pieces;
+    int types;
+    int phase_weight;
+};
+
+// The piece loop for the pieces of type T of colour C: each attack set is computed once
 // here and every later term works from the collected sets.
-template <int T>
-inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
+template <int C, int T>
+inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums)
 {
-    bitboard_t set = b->piece_bb[T] & b->colour_bb[c];
+    bitboard_t set = b->piece_bb[T] & b->colour_bb[C];
     if (!set) return;
     const bitboard_t occ = b->occupied;
     bitboard_t attacked = 0;
@@ -81,30 +96,37 @@ inline void scan_type(const board_t* b, int c, eval_scratch_t& e)
         int s = pop_lowest(set);
         bitboard_t a = piece_attacks(T, s, occ);
         attacked |= a;
-        squares += popcount(a);
-        bonus += piece_square[T][relative_square[c][s]];
+        if constexpr (attacks_ignore_occupancy(T))
+            squares += fixed_attack_count[T][s];
+        else
+            squares += popcount(a);
+        bonus += colour_piece_square[C][T][s];
         n++;
     } while (set);
-    e.attack_sets[c][T] = attacked;
-    e.count[c][T] = n;
-    e.pieces[c] += n;
-    e.types[c]++;
-    e.phase_weight[c] += n * piece_weight[T];
-    if (c == white) {
-        e.mobility += squares * mobility_weight[T];
-        e.material += n * piece_value[T];
-        e.positional += bonus;
-    } else {
-        e.mobility -= squares * mobility_weight[T];
-        e.material -= n * piece_value[T];
-        e.positional -= bonus;
-    }
+    e.attack_sets[C][T] = attacked;
+    e.count[C][T] = n;
+    sums.pieces += n;
+    sums.types++;
+    sums.phase_weight += n * piece_weight[T];
+    sums.mobility += squares * mobility_weight[T];
+    sums.material += n * piece_value[T];
+    sums.positional += bonus;
 }
 
-template <int... T>
-inline void scan_all(const board_t* b, int c, eval_scratch_t& e, std::integer_sequence<int, T...>)
+// The piece loop over every type of colour C; White's sums are added to the totals,
+// Black's subtracted.
+template <int C, int... T>
+inline void scan_all(const board_t* b, eval_scratch_t& e, std::integer_sequence<int, T...>)
 {
-    (scan_type<T>(b, c, e), ...);
+    colour_sums_t sums = {};
+    (scan_type<C, T>(b, e, sums), ...);
+    e.pieces[C] = sums.pieces;
+    e.types[C] = sums.types;
+    e.phase_weight[C] = sums.phase_weight;
+    const int sign = C == white ? 1 : -1;
+    e.mobility = static_cast<int16_t>(e.mobility + sign * sums.mobility);
+    e.material = static_cast<int16_t>(e.material + sign * sums.material);
+    e.positional = static_cast<int16_t>(e.positional + sign * sums.positional);
 }
 
 // Danger to a king of colour side on k (0..63) from the collected attack sets.
@@ -117,18 +139,25 @@ int danger(const board_t* b, int k, int side, const bitboard_t attack_sets[2][PI
     const bitboard_t zone = ring | (side == white ? trio << 16 : trio >> 16);
 
     int weight = 0;
-    bitboard_t hostile = 0, covered = 0;
+    bitboard_t hostile = 0;
     for (int t = 0; t < PIECE_TYPES; t++) {
         if (attack_sets[enemy][t] & zone) {
             weight += piece_weight[t];
             hostile |= attack_sets[enemy][t];
         }
-        covered |= attack_sets[side][t];
+    }
+    // Attacked ring squares count twice where no own piece defends them; the defenders are
+    // only gathered when there is such a square.
+    int ring_attacks = 0;
+    if (const bitboard_t attacked_ring = hostile & ring) {
+        bitboard_t covered = 0;
+        for (int t = 0; t < PIECE_TYPES; t++) covered |= attack_sets[side][t];
+        ring_attacks = popcount(attacked_ring) + popcount(attacked_ring & ~covered);
     }
     const bitboard_t own = b->colour_bb[side];
     const bitboard_t own_pawns = own & (b->piece_bb[PAWN] | b->piece_bb[HOPLITE]);
-    int index = min_int(weight / 14, 4) + popcount(hostile & ring) + popcount(hostile & ring & ~covered) +
-                popcount(front & ~own) + popcount(front & ~own_pawns) + square_rank[relative_square[side][k]];
+    int index = min_int(weight / 14, 4) + ring_attacks + popcount(front & ~own) + popcount(front & ~own_pawns) +
+                square_rank[relative_square[side][k]];
     return king_danger[min_int(index, 40)];
 }
 
@@ -177,6 +206,163 @@ int hoplite_structure(const board_t* b)
         if ((sideways_step[s] | hoplite_attacks[s]) & hoplites) sum += 1;
     }
     return sum;
+}
+
+// Pieces in reserve count by how many back-rank pieces may still gate them: all of their
+// value with five or more, an eighth per piece with fewer (two count as one).
+void holdings_material(const board_t* b, eval_scratch_t& e)
+{
+    for (int c = white; c <= black; c++) {
+        unsigned held = b->holdings[c] & ((1u << PIECE_TYPES) - 1);
+        if (!held) continue;
+        int k = popcount(b->unmoved & (c == white ? RANK_1_BB : RANK_8_BB));
+        int f = k >= 5 ? 8 : k == 2 ? 1 : k;
+        for (; held; held &= held - 1) {
+            int amount = piece_value[__builtin_ctz(held)] * f / 8;
+            e.material += c == white ? amount : -amount;
+        }
+    }
+}
+
+// Material corrections after the piece loop, added to the 16-bit material sum in order:
+// rooks and knights by the pawns left, the Spartan officers against White's heavy pieces,
+// the bishop pair, White's pawns against the Hoplites, pawns and trades for the side ahead
+// in the ending, and few pawns.
+void material_balance(eval_scratch_t& e)
+{
+    int16_t& s = e.material;
+    const int pawns = e.count[white][PAWN], hoplites = e.count[black][HOPLITE];
+    const int rooks = e.count[white][ROOK], queens = e.count[white][QUEEN];
+
+    s += (15 - 3 * pawns) * rooks;
+    if (e.count[white][KNIGHT]) s += (pawns - 5) * 4;
+    s -= (15 - 3 * hoplites) * e.count[black][ROOK];
+    if (e.count[black][KNIGHT]) s -= (hoplites - 5) * 4;
+    s += (8 - hoplites) * 2 * e.count[black][LIEUTENANT];
+    s += (10 * (rooks + 2 * queens) - 16 - 3 * hoplites) * e.count[black][CAPTAIN];
+    if (e.count[white][BISHOP] >= 2) s += 25;
+    if (e.count[black][BISHOP] >= 2) s -= 25;
+
+    // Spartan chess: White's pawns against the Hoplites.
+    if (black_pawn_kind == pawn_hoplite) s += (5 * pawns - 40) * hoplites;
+
+    // With few pieces left the side ahead likes pawns and trades.
+    const int officers = e.pieces[white] + e.pieces[black] - pawns - hoplites;
+    if (officers <= 5) {
+        if (s > 0)
+            s += 4 * (pawns + hoplites) - 2 * officers;
+        else
+            s += -4 * (pawns + hoplites) + 2 * officers;
+    }
+
+    // Few pawns.
+    if (pawns <= 3) s += 5 * (pawns - 4) - (pawns == 0 ? 5 : 0);
+    if (hoplites <= 3) s += 5 * (4 - hoplites) + (hoplites == 0 ? 5 : 0);
+}
+
+// Rook-moving pieces on files free of pawns of either colour, added to the positional sum.
+void open_files(const board_t* b, eval_scratch_t& e)
+{
+    bitboard_t fill = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    fill |= fill << 8;
+    fill |= fill << 16;
+    fill |= fill << 32;
+    const bitboard_t pawn_cover = fill | (fill >> 32);
+    const bitboard_t heavy =
+        (b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT]) & ~pawn_cover;
+    e.positional += 5 * (popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]));
+}
+
+// Draw tendencies of bare material: which side can still win, and a material sum that
+// shrinks where it rarely wins (two adjacent Spartan kings alone, a rook against a
+// Lieutenant or Captain).
+void draw_tendencies(const board_t* b, eval_scratch_t& e, bool can_win[2])
+{
+    int16_t& s = e.material;
+    const bitboard_t black_royals = royal_pieces(b, black);
+    if (e.pieces[black] == 2 && popcount(black_royals) == 2 &&
+        distance(lowest_square(black_royals), lowest_square(black_royals & (black_royals - 1))) == 1) {
+        s = 0;
+        if (e.pieces[white] == 2 || (e.pieces[white] == 3 && !(b->piece_bb[ROOK] | b->piece_bb[QUEEN])))
+            can_win[white] = false;
+    }
+    if (e.types[white] == 2 && e.count[white][ROOK] > 0 && e.types[black] == 2) {
+        if (e.count[black][LIEUTENANT]) s /= 4;
+        if (e.count[black][CAPTAIN]) s /= 4;
+    }
+    if (e.types[black] == 1 && e.types[white] == 2 && b->piece_bb[KNIGHT]) can_win[white] = false;
+    if (e.types[white] == 1 && e.types[black] == 2 && b->piece_bb[KNIGHT]) can_win[black] = false;
+    for (int c = white; c <= black; c++)
+        if (e.pieces[c] == 2 && e.count[c][KNIGHT] + e.count[c][BISHOP] + e.count[c][LIEUTENANT] > 0)
+            can_win[c] = false;
+}
+
+// Against a lone king: the winner's positional sum is the lone king's distance from the
+// centre less eight per step between it and each of the winner's royal pieces.
+void lone_king_term(const board_t* b, eval_scratch_t& e)
+{
+    const int loser = e.types[white] == 1 ? white : black, winner = 1 - loser;
+    const int k = lowest_square(royal_pieces(b, loser));
+    int mating = 0;
+    if (k < NO_SQUARE) {
+        mating = centre_distance[k];
+        for (bitboard_t w = royal_pieces(b, winner); w;) mating -= 8 * distance(pop_lowest(w), k);
+    }
+    e.positional = static_cast<int16_t>(winner == white ? mating : -mating);
+}
+
+// King safety, White's point of view: each king's danger scaled by the attacking side's
+// remaining material. The kings also come to the centre as the enemy's pieces go (added to
+// the positional sum).
+int king_safety(const board_t* b, eval_scratch_t& e)
+{
+    const int white_king = lowest_square(b->piece_bb[KING] & b->colour_bb[white]);
+    const int white_term = castling_king_term(b, white_king, white, e.attack_sets, e.phase_weight[black]);
+
+    const int64_t white_phase2 = static_cast<int64_t>(e.phase_weight[white]) * e.phase_weight[white];
+    const bitboard_t spartan_kings = b->piece_bb[SKING] & b->colour_bb[black];
+    int black_term = 0;
+    int black_king = NO_SQUARE;
+    if (!spartan_kings) {
+        black_king = lowest_square(b->piece_bb[KING] & b->colour_bb[black]);
+        black_term = castling_king_term(b, black_king, black, e.attack_sets, e.phase_weight[white]);
+    } else if (!(spartan_kings & (spartan_kings - 1))) {
+        int d = danger(b, lowest_square(spartan_kings), black, e.attack_sets);
+        black_term = static_cast<int>(d * white_phase2 / 9216);
+    } else {
+        int k1 = lowest_square(spartan_kings);
+        int k2 = lowest_square(spartan_kings & (spartan_kings - 1));
+        int d = (danger(b, k1, black, e.attack_sets) + danger(b, k2, black, e.attack_sets)) / 4;
+        black_term = static_cast<int>(d * white_phase2 / 9216);
+    }
+
+    int16_t& g = e.positional;
+    if (white_king < NO_SQUARE) g += centre_bonus[white_king] * max_int(0, 96 - e.phase_weight[black]) / 96;
+    if (black_king < NO_SQUARE) g -= centre_bonus[black_king] * max_int(0, 96 - e.phase_weight[white]) / 96;
+    return white_term - black_term;
+}
+
+// Scales the total, White's point of view: a side that cannot win keeps only the
+// positional sum; without pawns one major piece rarely beats more than a lone king; the
+// fifty-move rule damps everything over its last twenty plies.
+int16_t scale_total(const board_t* b, const eval_scratch_t& e, const bool can_win[2], int16_t total)
+{
+    if ((total > 0 && !can_win[white]) || (total < 0 && !can_win[black])) total = e.positional;
+
+    if (e.count[white][PAWN] == 0 && e.count[black][HOPLITE] == 0) {
+        auto majors = [&](int c) {
+            int n = e.count[c][QUEEN] + e.count[c][ROOK] + e.count[c][GENERAL] + e.count[c][CAPTAIN] +
+                    e.count[c][WARLORD] + e.count[c][ROOK_KNIGHT];
+            return e.count[c][SKING] >= 2 ? n + e.count[c][SKING] : n;
+        };
+        if (total > 0 && e.types[black] > 1 && majors(white) <= 1)
+            total /= 2;
+        else if (total < 0 && e.types[white] > 1 && majors(black) <= 1)
+            total /= 2;
+    }
+
+    if (b->fifty_counter > 80) total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
+    return total;
 }
 
 }  // namespace
@@ -230,6 +416,9 @@ void eval_init()
             if (black_pawn_kind == pawn_orthodox)
                 piece_square[HOPLITE][s] = static_cast<int8_t>(piece_square[HOPLITE][s] - 30);
         }
+    for (int c = white; c <= black; c++)
+        for (int t = 0; t < PIECE_TYPES; t++)
+            for (int s = 0; s < 64; s++) colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
 }
 
 int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])
@@ -248,146 +437,36 @@ int16_t evaluate(const game_t* game, int side)
     const board_t* b = &game->board;
     eval_scratch_t e = {};
     bool can_win[2] = {true, true};
-    int16_t& s = e.material;
-    int16_t& g = e.positional;
 
-    // Step 1. Pieces in reserve count by how many back-rank pieces may still gate them.
-    for (int c = white; c <= black; c++) {
-        unsigned held = b->holdings[c] & ((1u << PIECE_TYPES) - 1);
-        if (!held) continue;
-        int k = popcount(b->unmoved & (c == white ? RANK_1_BB : RANK_8_BB));
-        int f = k >= 5 ? 8 : k == 2 ? 1 : k;
-        for (; held; held &= held - 1) {
-            int amount = piece_value[__builtin_ctz(held)] * f / 8;
-            s += c == white ? amount : -amount;
-        }
-    }
+    // Step 1. Material in reserve.
+    holdings_material(b, e);
 
     // Step 2. The piece loop: attack sets, mobility, material, piece-square bonuses, counts.
-    scan_all(b, white, e, std::make_integer_sequence<int, PIECE_TYPES>{});
-    scan_all(b, black, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all<white>(b, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all<black>(b, e, std::make_integer_sequence<int, PIECE_TYPES>{});
 
-    const int pawns = e.count[white][PAWN], hoplites = e.count[black][HOPLITE];
-    const int rooks = e.count[white][ROOK], queens = e.count[white][QUEEN];
-
-    // Step 3. Material balance.
-    s += (15 - 3 * pawns) * rooks;
-    if (e.count[white][KNIGHT]) s += (pawns - 5) * 4;
-    s -= (15 - 3 * hoplites) * e.count[black][ROOK];
-    if (e.count[black][KNIGHT]) s -= (hoplites - 5) * 4;
-    s += (8 - hoplites) * 2 * e.count[black][LIEUTENANT];
-    s += (10 * (rooks + 2 * queens) - 16 - 3 * hoplites) * e.count[black][CAPTAIN];
-    if (e.count[white][BISHOP] >= 2) s += 25;
-    if (e.count[black][BISHOP] >= 2) s -= 25;
-
-    // Step 4. Structure of Black's pawn-type pieces.
+    // Step 3. Material corrections, the Hoplites' structure and the open files.
+    material_balance(e);
     const int16_t structure = static_cast<int16_t>(hoplite_structure(b));
+    open_files(b, e);
 
-    // Step 5 comes with the total. Step 6. Rook-moving pieces on files free of pawns.
-    bitboard_t fill = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
-    fill |= fill << 8;
-    fill |= fill << 16;
-    fill |= fill << 32;
-    const bitboard_t pawn_cover = fill | (fill >> 32);
-    const bitboard_t heavy =
-        (b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT]) & ~pawn_cover;
-    g += 5 * (popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]));
+    // Step 4. Draw tendencies of bare material.
+    draw_tendencies(b, e, can_win);
 
-    // Step 7. Spartan chess: White's pawns against the Hoplites.
-    if (black_pawn_kind == pawn_hoplite) s += (5 * pawns - 40) * hoplites;
-
-    // Step 8. With few pieces left the side ahead likes pawns and trades.
-    const int officers = e.pieces[white] + e.pieces[black] - pawns - hoplites;
-    if (officers <= 5) {
-        if (s > 0)
-            s += 4 * (pawns + hoplites) - 2 * officers;
-        else
-            s += -4 * (pawns + hoplites) + 2 * officers;
-    }
-
-    // Step 9. Few pawns.
-    if (pawns <= 3) s += 5 * (pawns - 4) - (pawns == 0 ? 5 : 0);
-    if (hoplites <= 3) s += 5 * (4 - hoplites) + (hoplites == 0 ? 5 : 0);
-
-    // Step 10. Draw tendencies of bare material.
-    const bitboard_t black_royals = royal_pieces(b, black);
-    if (e.pieces[black] == 2 && popcount(black_royals) == 2 &&
-        distance(lowest_square(black_royals), lowest_square(black_royals & (black_royals - 1))) == 1) {
-        s = 0;
-        if (e.pieces[white] == 2 || (e.pieces[white] == 3 && !(b->piece_bb[ROOK] | b->piece_bb[QUEEN])))
-            can_win[white] = false;
-    }
-    if (e.types[white] == 2 && rooks > 0 && e.types[black] == 2) {
-        if (e.count[black][LIEUTENANT]) s /= 4;
-        if (e.count[black][CAPTAIN]) s /= 4;
-    }
-    if (e.types[black] == 1 && e.types[white] == 2 && b->piece_bb[KNIGHT]) can_win[white] = false;
-    if (e.types[white] == 1 && e.types[black] == 2 && b->piece_bb[KNIGHT]) can_win[black] = false;
-    for (int c = white; c <= black; c++)
-        if (e.pieces[c] == 2 && e.count[c][KNIGHT] + e.count[c][BISHOP] + e.count[c][LIEUTENANT] > 0)
-            can_win[c] = false;
-
-    // Step 14, started: material, mobility and the positional group so far.
+    // Step 5. The total: material, mobility and the positional sum, with the mating term
+    // against a lone king or else the kings' safety and the Hoplites' structure.
     int16_t total;
     if (e.pieces[white] == 1 || e.pieces[black] == 1) {
-        // Step 12. Lone king: drive it to the edge and bring the winner's kings close.
-        const int loser = e.types[white] == 1 ? white : black, winner = 1 - loser;
-        const int k = lowest_square(royal_pieces(b, loser));
-        int mating = 0;
-        if (k < NO_SQUARE) {
-            mating = centre_distance[k];
-            for (bitboard_t w = royal_pieces(b, winner); w;) mating -= 8 * distance(pop_lowest(w), k);
-        }
-        g = static_cast<int16_t>(winner == white ? mating : -mating);
-        total = static_cast<int16_t>(s + e.mobility / 8 + g);
+        lone_king_term(b, e);
+        total = static_cast<int16_t>(e.material + e.mobility / 8 + e.positional);
     } else {
-        // Step 13. King safety, scaled by the attacking side's remaining material.
-        const int white_king = lowest_square(b->piece_bb[KING] & b->colour_bb[white]);
-        const int white_term = castling_king_term(b, white_king, white, e.attack_sets, e.phase_weight[black]);
-
-        const int64_t white_phase2 = static_cast<int64_t>(e.phase_weight[white]) * e.phase_weight[white];
-        const bitboard_t spartan_kings = b->piece_bb[SKING] & b->colour_bb[black];
-        int black_term = 0;
-        int black_king = NO_SQUARE;
-        if (!spartan_kings) {
-            black_king = lowest_square(b->piece_bb[KING] & b->colour_bb[black]);
-            black_term = castling_king_term(b, black_king, black, e.attack_sets, e.phase_weight[white]);
-        } else if (!(spartan_kings & (spartan_kings - 1))) {
-            int d = danger(b, lowest_square(spartan_kings), black, e.attack_sets);
-            black_term = static_cast<int>(d * white_phase2 / 9216);
-        } else {
-            int k1 = lowest_square(spartan_kings);
-            int k2 = lowest_square(spartan_kings & (spartan_kings - 1));
-            int d = (danger(b, k1, black, e.attack_sets) + danger(b, k2, black, e.attack_sets)) / 4;
-            black_term = static_cast<int>(d * white_phase2 / 9216);
-        }
-
-        // Kings come to the centre as the enemy's pieces go.
-        if (white_king < NO_SQUARE) g += centre_bonus[white_king] * max_int(0, 96 - e.phase_weight[black]) / 96;
-        if (black_king < NO_SQUARE) g -= centre_bonus[black_king] * max_int(0, 96 - e.phase_weight[white]) / 96;
-
-        total = static_cast<int16_t>(s + e.mobility / 8 + g - structure + (white_term - black_term));
+        const int safety = king_safety(b, e);
+        total = static_cast<int16_t>(e.material + e.mobility / 8 + e.positional - structure + safety);
     }
 
-    // Step 15. A side that cannot win keeps only the positional group.
-    if ((total > 0 && !can_win[white]) || (total < 0 && !can_win[black])) total = g;
+    // Step 6. Scaling for drawish material and the fifty-move rule.
+    total = scale_total(b, e, can_win, total);
 
-    // Step 16. Without pawns, one major piece rarely wins against more than a lone king.
-    if (pawns == 0 && hoplites == 0) {
-        auto majors = [&](int c) {
-            int n = e.count[c][QUEEN] + e.count[c][ROOK] + e.count[c][GENERAL] + e.count[c][CAPTAIN] +
-                    e.count[c][WARLORD] + e.count[c][ROOK_KNIGHT];
-            return e.count[c][SKING] >= 2 ? n + e.count[c][SKING] : n;
-        };
-        if (total > 0 && e.types[black] > 1 && majors(white) <= 1)
-            total /= 2;
-        else if (total < 0 && e.types[white] > 1 && majors(black) <= 1)
-            total /= 2;
-    }
-
-    // Step 17. Fifty-move damping.
-    if (b->fifty_counter > 80) total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
-
-    // Step 18.
+    // Step 7. The side to move's point of view.
     return side == black ? static_cast<int16_t>(-total) : total;
 }

@@ -107,7 +107,7 @@ game_t* game_new()
     game_t* game = static_cast<game_t*>(std::calloc(1, sizeof(game_t)));
     if (!game)
         return nullptr;
-    game->tt_size = 1048576;
+    game->tt_size = TT_DEFAULT_ENTRIES;
     game->start_fen = copy_text(SPARTAN_START);
     if (!game->start_fen) {
         std::free(game);
@@ -140,7 +140,7 @@ bool game_reset(game_t* game)
     if (ok && game->start_fen)
         fen_read(game, game->start_fen);
     if (game->tt_size == 0)
-        game->tt_size = 1048576;
+        game->tt_size = TT_DEFAULT_ENTRIES;
     game->tt = tt_new(game->tt_size);
     game->tt_size = game->tt ? game->tt->size : game->tt_size;
     game->analyse_mode = 0;
@@ -197,9 +197,7 @@ void put_piece(board_t* b, int type, int colour, int s)
     bitboard_t bit = square_bit[s];
     if (b->occupied & bit)
         return;  // an overfilled rank never stacks two pieces on one square
-    b->colour_bb[colour] |= bit;
-    b->occupied |= bit;
-    b->piece_bb[type] |= bit;
+    toggle_piece(b, type, colour, s);
     b->unmoved |= bit;
     b->piece_on[s] = static_cast<uint8_t>(type);
     b->hash_key ^= piece_keys[type][colour][s];
@@ -208,6 +206,183 @@ void put_piece(board_t* b, int type, int colour, int s)
 bool has_pawn_of(const board_t* b, int s, int colour)
 {
     return (b->colour_bb[colour] & (b->piece_bb[PAWN] | b->piece_bb[HOPLITE]) & square_bit[s]) != 0;
+}
+
+// Reads the piece placement, rank 8 first, up to the first blank or holdings bracket.
+// Unknown letters are skipped; a rank with too many squares spills into the next one and
+// squares past the board are dropped. "10" after a '1' stands for ten empty squares.
+void read_placement(board_t* b, const char*& p)
+{
+    if (!*p || *p == ' ' || *p == '[')
+        return;
+    int s = 56;
+    for (; *p && *p != ' ' && *p != '[' && s >= 0; p++) {
+        char c = *p;
+        if (c == '/') {
+            s -= 16;
+        } else if (is_digit(c)) {
+            if (c == '1' && is_digit(p[1]))
+                s += 10;
+            else
+                s += c - '0';
+        } else {
+            int type = letter_type(white_piece_letters, c);
+            int colour = white;
+            if (type < 0) {
+                type = letter_type(black_piece_letters, c);
+                colour = black;
+            }
+            if (type >= 0) {
+                if (s >= 0 && s < 64)
+                    put_piece(b, type, colour, s);
+                s++;
+            }
+        }
+    }
+    // Skip what is left of a placement cut short by the pointer.
+    while (*p && *p != ' ' && *p != '[')
+        p++;
+}
+
+// Reads the pieces in reserve written in brackets ("[HEhe]"), if there are any, and the
+// blanks around them.
+void read_holdings(board_t* b, const char*& p)
+{
+    while (*p == ' ')
+        p++;
+    if (*p != '[')
+        return;
+    for (p++; *p && *p != ']'; p++) {
+        int type = letter_type(white_piece_letters, *p);
+        if (type >= 0) {
+            b->holdings[white] |= static_cast<uint16_t>(1u << type);
+            continue;
+        }
+        type = letter_type(black_piece_letters, *p);
+        if (type >= 0)
+            b->holdings[black] |= static_cast<uint16_t>(1u << type);
+    }
+    if (*p == ']')
+        p++;
+    while (*p == ' ')
+        p++;
+}
+
+// Reads the side to move ('b' for Black, anything else for White) and moves on to the
+// next field. Returns true when the move counters follow at once, so that the castling
+// and en-passant fields are absent.
+bool read_side_to_move(board_t* b, const char*& p)
+{
+    if (*p == 'b') {
+        b->side_to_move = black;
+        b->hash_key ^= side_key;
+    } else {
+        b->side_to_move = white;
+    }
+    if (!*p)
+        return false;
+    p++;
+    while (*p == ' ')
+        p++;
+    return is_digit(*p);
+}
+
+// Reads the castling and gating rights: KQkq name the corners and the kings' squares,
+// file letters name the back-rank pieces that may still gate. Kings keep no right unless
+// a letter names them; an empty field removes the rights of every corner too.
+void read_castling(board_t* b, const char*& p)
+{
+    bool field_present = *p != 0;
+    b->unmoved &= ~b->piece_bb[KING];
+    bitboard_t marked = 0, files_named[2] = {0, 0};
+    bool file_letters[2] = {false, false};
+    for (; *p && *p != ' '; p++) {
+        char c = *p;
+        if (c == 'K') marked |= square_bit[E1] | square_bit[H1];
+        else if (c == 'Q') marked |= square_bit[A1] | square_bit[E1];
+        else if (c == 'k') marked |= square_bit[E8] | square_bit[H8];
+        else if (c == 'q') marked |= square_bit[A8] | square_bit[E8];
+        else if (c >= 'A' && c <= 'H') {
+            files_named[white] |= square_bit[c - 'A'];
+            file_letters[white] = true;
+        } else if (c >= 'a' && c <= 'h') {
+            files_named[black] |= square_bit[56 + (c - 'a')];
+            file_letters[black] = true;
+        }
+    }
+    if (*p)
+        p++;
+    if (field_present) {
+        // A corner whose castling letter is absent has lost its rights.
+        const bitboard_t corners = square_bit[A1] | square_bit[H1] | square_bit[A8] | square_bit[H8];
+        b->unmoved &= ~(corners & ~marked);
+        // With file letters a side lists exactly its back-rank pieces that may still gate.
+        for (int c = 0; c < 2; c++) {
+            if (!file_letters[c])
+                continue;
+            bitboard_t back = c == white ? RANK_1_BB : RANK_8_BB;
+            b->unmoved &= ~(back & ~(marked | files_named[c]));
+            marked |= files_named[c];
+        }
+    }
+    b->unmoved = (b->unmoved | marked) & b->occupied;
+}
+
+// Reads the en-passant field: '-', the square passed over, or that square and the square
+// of the pawn to be taken, in either order. A square the board cannot use is ignored.
+void read_en_passant(board_t* b, const char*& p)
+{
+    while (*p == ' ')
+        p++;
+    if (is_digit(*p))
+        return;
+    if (*p == '-') {
+        p++;
+    } else if (*p) {
+        int ep = p[1] ? parse_square(p) : -1;
+        if (p[1])
+            p += 2;
+        else
+            p += 1;
+        int victim = -1;
+        bool second = *p && !is_space(*p) && p[1];
+        if (second) {
+            victim = parse_square(p);
+            p += 2;
+            if (ep >= 0 && victim >= 0) {
+                // Two squares may come in either order: the victim holds a pawn of the side
+                // that just moved.
+                int mover = 1 - b->side_to_move;
+                bool ep_holds = has_pawn_of(b, ep, mover), victim_holds = has_pawn_of(b, victim, mover);
+                if (ep_holds && !victim_holds) {
+                    int t = ep;
+                    ep = victim;
+                    victim = t;
+                }
+            }
+        } else if (ep >= 0) {
+            victim = b->side_to_move == black ? ep + 8 : ep - 8;
+        }
+        if (ep > 0 && victim >= 0 && victim < 64) {
+            b->ep_square = static_cast<uint8_t>(ep);
+            b->ep_victim_square = static_cast<uint8_t>(victim);
+        }
+        while (*p && !is_space(*p))
+            p++;
+    }
+    while (*p == ' ')
+        p++;
+}
+
+// Reads the halfmove clock; it keeps only its low eight bits, as the counter does.
+uint8_t read_halfmove_clock(const char*& p)
+{
+    unsigned fifty = 0;
+    while (is_digit(*p)) {
+        fifty = (fifty * 10 + static_cast<unsigned>(*p - '0')) & 0xff;
+        p++;
+    }
+    return static_cast<uint8_t>(fifty);
 }
 
 }  // namespace
@@ -222,167 +397,21 @@ void fen_read(game_t* game, const char* text)
     // Step 1. A fresh position and history.
     game->ply = 0;
     board_clear(b);
-    std::memset(game->repetition_counts, 0, sizeof game->repetition_counts);
 
-    // Step 2. Placement.
-    if (*p && *p != ' ' && *p != '[') {
-        int s = 56;
-        for (; *p && *p != ' ' && *p != '[' && s >= 0; p++) {
-            char c = *p;
-            if (c == '/') {
-                s -= 16;
-            } else if (is_digit(c)) {
-                if (c == '1' && is_digit(p[1]))
-                    s += 10;
-                else
-                    s += c - '0';
-            } else {
-                int type = letter_type(white_piece_letters, c);
-                int colour = white;
-                if (type < 0) {
-                    type = letter_type(black_piece_letters, c);
-                    colour = black;
-                }
-                if (type >= 0) {
-                    if (s >= 0 && s < 64)
-                        put_piece(b, type, colour, s);
-                    s++;
-                }
-            }
-        }
-        // Skip what is left of a placement cut short by the pointer.
-        while (*p && *p != ' ' && *p != '[')
-            p++;
+    // Step 2. The fields in order; a field cut short leaves the rest at their defaults.
+    read_placement(b, p);
+    read_holdings(b, p);
+    if (!read_side_to_move(b, p)) {
+        read_castling(b, p);
+        read_en_passant(b, p);
     }
-
-    // Step 3 and 4. Holdings.
-    while (*p == ' ')
-        p++;
-    if (*p == '[') {
-        for (p++; *p && *p != ']'; p++) {
-            int type = letter_type(white_piece_letters, *p);
-            if (type >= 0) {
-                b->holdings[white] |= static_cast<uint16_t>(1u << type);
-                continue;
-            }
-            type = letter_type(black_piece_letters, *p);
-            if (type >= 0)
-                b->holdings[black] |= static_cast<uint16_t>(1u << type);
-        }
-        if (*p == ']')
-            p++;
-        while (*p == ' ')
-            p++;
-    }
-
-    // Step 5. Side to move.
-    if (*p == 'b') {
-        b->side_to_move = black;
-        b->hash_key ^= side_key;
-    } else {
-        b->side_to_move = white;
-    }
-
-    // Step 6. Castling and gating rights.
-    bool fields_absent = false;
-    if (*p) {
-        p++;
-        while (*p == ' ')
-            p++;
-        if (is_digit(*p))
-            fields_absent = true;
-    }
-    if (!fields_absent) {
-        bool field_present = *p != 0;
-        b->unmoved &= ~b->piece_bb[KING];
-        bitboard_t marked = 0, files_named[2] = {0, 0};
-        bool file_letters[2] = {false, false};
-        for (; *p && *p != ' '; p++) {
-            char c = *p;
-            if (c == 'K') marked |= square_bit[E1] | square_bit[H1];
-            else if (c == 'Q') marked |= square_bit[A1] | square_bit[E1];
-            else if (c == 'k') marked |= square_bit[E8] | square_bit[H8];
-            else if (c == 'q') marked |= square_bit[A8] | square_bit[E8];
-            else if (c >= 'A' && c <= 'H') {
-                files_named[white] |= square_bit[c - 'A'];
-                file_letters[white] = true;
-            } else if (c >= 'a' && c <= 'h') {
-                files_named[black] |= square_bit[56 + (c - 'a')];
-                file_letters[black] = true;
-            }
-        }
-        if (*p)
-            p++;
-        if (field_present) {
-            // A corner whose castling letter is absent has lost its rights.
-            const bitboard_t corners = square_bit[A1] | square_bit[H1] | square_bit[A8] | square_bit[H8];
-            b->unmoved &= ~(corners & ~marked);
-            // With file letters a side lists exactly its back-rank pieces that may still gate.
-            for (int c = 0; c < 2; c++) {
-                if (!file_letters[c])
-                    continue;
-                bitboard_t back = c == white ? RANK_1_BB : RANK_8_BB;
-                b->unmoved &= ~(back & ~(marked | files_named[c]));
-                marked |= files_named[c];
-            }
-        }
-        b->unmoved = (b->unmoved | marked) & b->occupied;
-
-        // Step 7. En passant.
-        while (*p == ' ')
-            p++;
-        if (!is_digit(*p)) {
-            if (*p && *p != '-') {
-                int ep = p[1] ? parse_square(p) : -1;
-                if (p[1])
-                    p += 2;
-                else
-                    p += 1;
-                int victim = -1;
-                bool second = *p && !is_space(*p) && p[1];
-                if (second) {
-                    victim = parse_square(p);
-                    p += 2;
-                    if (ep >= 0 && victim >= 0) {
-                        // Two squares may come in either order: the victim holds a pawn of
-                        // the side that just moved.
-                        int mover = 1 - b->side_to_move;
-                        bool ep_holds = has_pawn_of(b, ep, mover), victim_holds = has_pawn_of(b, victim, mover);
-                        if (ep_holds && !victim_holds) {
-                            int t = ep;
-                            ep = victim;
-                            victim = t;
-                        }
-                    }
-                } else if (ep >= 0) {
-                    victim = b->side_to_move == black ? ep + 8 : ep - 8;
-                }
-                if (ep > 0 && victim >= 0 && victim < 64) {
-                    b->ep_square = static_cast<uint8_t>(ep);
-                    b->ep_victim_square = static_cast<uint8_t>(victim);
-                }
-                while (*p && !is_space(*p))
-                    p++;
-            } else if (*p == '-') {
-                p++;
-            }
-            while (*p == ' ')
-                p++;
-        }
-    }
-
-    // Step 8. Halfmove clock.
-    unsigned fifty = 0;
-    while (is_digit(*p)) {
-        fifty = (fifty * 10 + static_cast<unsigned>(*p - '0')) & 0xff;
-        p++;
-    }
-    b->fifty_counter = static_cast<uint8_t>(fifty);
+    b->fifty_counter = read_halfmove_clock(p);
     game->fifty_history[0] = b->fifty_counter;
 
-    // Steps 9 to 11.
+    // Step 3. The new position is the only one of the line; only back-rank pieces keep
+    // castling and gating rights; the check flag is computed, not read.
     std::memset(game->repetition_counts, 0, sizeof game->repetition_counts);
-    game->repetition_counts[b->hash_key & 0xffff] = 1;
+    game->repetition_counts[repetition_slot(b->hash_key)] = 1;
     b->unmoved &= RANK_1_BB | RANK_8_BB;
     b->in_check = side_in_check(b, b->side_to_move);
     game->check_history[0] = b->in_check;

@@ -11,6 +11,11 @@
 
 inline constexpr int MAX_PLY = 80;  // rows of the per-ply search tables
 
+// Positions of the current line are counted by the low 16 bits of their key: a slot above
+// one says a repetition is possible, and only then is the history searched.
+inline constexpr int REPETITION_SLOTS = 65536;
+inline constexpr int repetition_slot(uint64_t key) { return static_cast<int>(key & (REPETITION_SLOTS - 1)); }
+
 struct game_t;
 
 typedef int (*print_hook_t)(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -46,7 +51,7 @@ struct game_t {
     uint64_t tt_size;
     tt_t* tt;
 
-    uint8_t repetition_counts[65536];  // positions of the current line by low 16 key bits
+    uint8_t repetition_counts[REPETITION_SLOTS];  // positions of the current line by repetition_slot
 
     // Clock state.
     int32_t time_left[2];
@@ -109,10 +114,7 @@ inline bool side_in_check(const game_t* game, int side) { return side_in_check(&
 inline void toggle_record(board_t* b, unsigned rec)
 {
     int t = record_type(rec), c = record_colour(rec), s = record_square(rec);
-    bitboard_t bit = square_bit[s];
-    b->colour_bb[c] ^= bit;
-    b->occupied ^= bit;
-    b->piece_bb[t] ^= bit;
+    toggle_piece(b, t, c, s);
     b->hash_key ^= piece_keys[t][c][s];
 }
 
@@ -156,7 +158,7 @@ inline void make_move(game_t* game, move_t m)
     b->hash_key ^= side_key;
     b->side_to_move ^= 1;
     game->move_history[h] = m;
-    game->repetition_counts[b->hash_key & 0xffff]++;
+    game->repetition_counts[repetition_slot(b->hash_key)]++;
     game->ply = h + 1;
 
     // The side now to move can only have come under attack through a square the move
@@ -199,7 +201,7 @@ inline void unmake_move(game_t* game)
     board_t* b = &game->board;
     uint64_t h = --game->ply;
     move_t m = game->move_history[h];
-    game->repetition_counts[b->hash_key & 0xffff]--;
+    game->repetition_counts[repetition_slot(b->hash_key)]--;
     b->side_to_move ^= 1;
     b->hash_key ^= side_key;
     int n_lift = move_n_lift(m), n_put = move_n_put(m);

@@ -7,6 +7,9 @@
 
 enum bound_e { BOUND_EXACT = 1, BOUND_UPPER = 2, BOUND_LOWER = 4 };
 
+// Entries of a table nobody asked to size: 24 MiB.
+inline constexpr uint64_t TT_DEFAULT_ENTRIES = 1048576;
+
 struct tt_entry_t {
     uint64_t key;        // full hash key; 0 in a slot never written
     move_t move;         // best move, 0 = none

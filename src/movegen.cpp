@@ -52,34 +52,40 @@ void add_pawn_moves(movelist_t* list, const board_t* b, int type, bitboard_t paw
     const bitboard_t enemy = b->colour_bb[1 - side];
     const bitboard_t ep_bit = en_passant_target(b, side);
 
+    // A capture-only target mask (the quiescence search's) leaves no push to look for.
+    const bool pushes_wanted = (empty & to_mask) != 0;
+
     while (pawns) {
         int from = pop_lowest(pawns);
-        bitboard_t push = pushes[from] & empty;
-        for (bitboard_t d = doubles[from]; d;) {
-            int to = pop_lowest(d);
-            if (empty & square_bit[(from + to) / 2])
-                push |= square_bit[to];
+        bitboard_t push = 0;
+        if (pushes_wanted) {
+            push = pushes[from] & empty;
+            for (bitboard_t d = doubles[from]; d;) {
+                int to = pop_lowest(d);
+                if (empty & square_bit[(from + to) / 2])
+                    push |= square_bit[to];
+            }
+            push &= empty & to_mask;
         }
-        push &= empty & to_mask;
         bitboard_t capture = attacks[from] & (enemy | ep_bit) & to_mask;
 
         // Promotions: pushes first, then captures, each over the allowed types.
         for (bitboard_t p = push & last_rank; p;) {
             int to = pop_lowest(p);
-            for (unsigned t = 0; t < PIECE_TYPES; t++)
-                if (promos & (1u << t)) {
-                    unsigned recs[2] = {make_record(type, side, from), make_record(t, side, to)};
-                    movelist_add(list, build_move(1, 1, recs, MOVE_IRREVERSIBLE));
-                }
+            for (unsigned types = promos & ((1u << PIECE_TYPES) - 1); types; types &= types - 1) {
+                unsigned t = static_cast<unsigned>(__builtin_ctz(types));
+                unsigned recs[2] = {make_record(type, side, from), make_record(t, side, to)};
+                movelist_add(list, build_move(1, 1, recs, MOVE_IRREVERSIBLE));
+            }
         }
         for (bitboard_t c = capture & last_rank & enemy; c;) {
             int to = pop_lowest(c);
-            for (unsigned t = 0; t < PIECE_TYPES; t++)
-                if (promos & (1u << t)) {
-                    unsigned recs[3] = {make_record(type, side, from), make_record(b->piece_on[to], 1 - side, to),
-                                        make_record(t, side, to)};
-                    movelist_add(list, build_move(2, 1, recs, MOVE_IRREVERSIBLE));
-                }
+            for (unsigned types = promos & ((1u << PIECE_TYPES) - 1); types; types &= types - 1) {
+                unsigned t = static_cast<unsigned>(__builtin_ctz(types));
+                unsigned recs[3] = {make_record(type, side, from), make_record(b->piece_on[to], 1 - side, to),
+                                    make_record(t, side, to)};
+                movelist_add(list, build_move(2, 1, recs, MOVE_IRREVERSIBLE));
+            }
         }
         if (capture & ep_bit) {
             int victim = b->ep_victim_square;
@@ -161,15 +167,14 @@ bitboard_t pinned_against(const board_t* b, int r, int side)
     return pinned & b->colour_bb[side];
 }
 
-constexpr unsigned SLIDER_TYPES = (1u << QUEEN) | (1u << ROOK) | (1u << GENERAL) | (1u << BISHOP) | (1u << WARLORD) |
-                                  (1u << ROOK_KNIGHT);
+constexpr unsigned SLIDER_TYPES = type_set({QUEEN, ROOK, GENERAL, BISHOP, WARLORD, ROOK_KNIGHT});
 
 // Whether an enemy piece attacks s when s is occupied.
 bool square_attacked_after(const board_t* b, int s, bitboard_t enemy, bitboard_t occ)
 {
     bitboard_t cand = (enemy & orthogonal_sliders(b) & rook_empty[s]) | (enemy & diagonal_sliders(b) & bishop_empty[s]) |
                       (enemy & king_area2[s]) |
-                      (enemy & (b->piece_bb[ROOK_KNIGHT] | b->piece_bb[WARLORD] | b->piece_bb[KNIGHT]) & knight_attacks[s]);
+                      (enemy & knight_leapers(b) & knight_attacks[s]);
     occ |= square_bit[s];
     while (cand) {
         int e = pop_lowest(cand);
@@ -205,17 +210,11 @@ bool move_is_legal(const board_t* b, move_t m)
     int n_lift = move_n_lift(m), n_put = move_n_put(m) - (move_from_holdings(m) ? 1 : 0);
     for (int k = 0; k < n_lift; k++) {
         unsigned r = move_record(m, k);
-        bitboard_t bit = square_bit[record_square(r)];
-        copy.colour_bb[record_colour(r)] ^= bit;
-        copy.occupied ^= bit;
-        copy.piece_bb[record_type(r)] ^= bit;
+        toggle_piece(&copy, record_type(r), record_colour(r), record_square(r));
     }
     for (int k = n_lift; k < n_lift + n_put; k++) {
         unsigned r = move_record(m, k);
-        bitboard_t bit = square_bit[record_square(r)];
-        copy.colour_bb[record_colour(r)] ^= bit;
-        copy.occupied ^= bit;
-        copy.piece_bb[record_type(r)] ^= bit;
+        toggle_piece(&copy, record_type(r), record_colour(r), record_square(r));
         copy.piece_on[record_square(r)] = static_cast<uint8_t>(record_type(r));
     }
     return !side_in_check(&copy, side);
@@ -243,7 +242,7 @@ void generate_piece_moves(movelist_t* list, const game_t* game, bitboard_t from_
         add_targets(list, b, b->piece_on[from], side, from, a & empty_targets, a & enemy_targets);
     }
     // Group 3. Knight leapers.
-    for (bitboard_t set = movers & (bb[ROOK_KNIGHT] | bb[KNIGHT] | bb[WARLORD]); set;) {
+    for (bitboard_t set = movers & knight_leapers(b); set;) {
         int from = pop_lowest(set);
         bitboard_t a = knight_attacks[from];
         add_targets(list, b, b->piece_on[from], side, from, a & empty_targets, a & enemy_targets);

@@ -25,9 +25,15 @@ inline void movelist_add(movelist_t* list, move_t m)
         list->moves[list->count++] = m;
 }
 
-// Promotion masks: bit t allows type t.
-inline constexpr unsigned promo_all = 8094;      // everything but the pawns and the type-5 king
-inline constexpr unsigned promo_tactical = 7698; // N, Q, General, Warlord/Hawk, King, R+N/Elephant
+// Promotion masks: bit t allows type t. The variant's promotion_types narrow them further.
+// Every type but the pawns and the castling king:
+inline constexpr unsigned promo_all = type_set({KNIGHT, BISHOP, ROOK, QUEEN, LIEUTENANT, CAPTAIN, GENERAL, WARLORD,
+                                                SKING, ROOK_KNIGHT});
+static_assert(promo_all == 8094);
+// The promotions worth a look in the quiescence search: the knight leapers, the queen, the
+// General and the second Spartan king.
+inline constexpr unsigned promo_tactical = type_set({KNIGHT, QUEEN, GENERAL, WARLORD, SKING, ROOK_KNIGHT});
+static_assert(promo_tactical == 7698);
 
 // Appends the moves of side's pieces on from_mask onto to_mask.
 void generate_piece_moves(movelist_t* list, const game_t* game, bitboard_t from_mask, bitboard_t to_mask, int side,
@@ -59,15 +65,11 @@ inline bool move_was_legal(game_t* game, move_t m)
     board_t* b = &game->board;
     int mover = 1 - b->side_to_move;
     if (move_from_holdings(m)) {
+        // Judged without the gated piece, which is taken off and put back.
         unsigned g = last_put_record(m);
-        bitboard_t bit = square_bit[record_square(g)];
-        b->colour_bb[mover] ^= bit;
-        b->occupied ^= bit;
-        b->piece_bb[record_type(g)] ^= bit;
+        toggle_piece(b, record_type(g), mover, record_square(g));
         bool ok = !side_in_check(b, mover);
-        b->colour_bb[mover] ^= bit;
-        b->occupied ^= bit;
-        b->piece_bb[record_type(g)] ^= bit;
+        toggle_piece(b, record_type(g), mover, record_square(g));
         return ok;
     }
     int type = move_mover_type(m);

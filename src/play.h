@@ -24,5 +24,9 @@ bool analyse_driver(game_t* game);
 // Writes the root principal variation in short form with move numbers.
 void print_pv_line(game_t* game);
 
-// Searches a fixed set of positions to a fixed depth and prints the node signature.
+// The depth of a bench without one; each bench position has its own depth at it.
+inline constexpr int BENCH_DEPTH = 6;
+
+// Searches a fixed set of positions, each to its own depth moved by depth - BENCH_DEPTH,
+// and prints the nodes of each, the node signature and the speed.
 int bench_command(int depth);

@@ -174,7 +174,7 @@ bool is_draw(game_t* game)
     bitboard_t minors = b->piece_bb[KNIGHT] | b->piece_bb[BISHOP] | b->piece_bb[LIEUTENANT];
     if (!(b->occupied & ~(kings | minors)) && !(minors & (minors - 1)))
         return true;
-    return game->repetition_counts[b->hash_key & 0xffff] > 1 && count_repetitions(game) > 1;
+    return game->repetition_counts[repetition_slot(b->hash_key)] > 1 && count_repetitions(game) > 1;
 }
 
 void make_null_move(game_t* game)
@@ -185,7 +185,7 @@ void make_null_move(game_t* game)
     b->in_check = 0;
     b->side_to_move ^= 1;
     b->hash_key ^= side_key;
-    game->repetition_counts[b->hash_key & 0xffff]++;
+    game->repetition_counts[repetition_slot(b->hash_key)]++;
     game->move_history[h] = 0;
     b->ep_square = b->ep_victim_square = 0;
     game->ply = h + 1;
@@ -228,8 +228,11 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     for (int i = 0; i < list.count; i++) {
         move_t m = pick_next_move(&list);
         int s = list.score[list.next - 1];
-        if (!in_check && is_capture(m) && s <= 999)
-            continue;
+        // Captures that do not win material are not searched. The moves come best first and
+        // every move of a tactical list that is not a capture is a promotion, scored above
+        // the split, so none after this one would be searched either.
+        if (!in_check && is_capture(m) && s <= QUIET_ORDER_MAX)
+            break;
         int upper = i == 0 ? beta : alpha + 1;
         make_move(game, m);
         if (!in_check && !move_was_legal(game, m)) {
@@ -254,6 +257,19 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
 // ---------------------------------------------------------------------------
 // Alpha-beta search
 
+namespace {
+
+// How far below beta the static score must fall for razoring to try the quiescence search.
+constexpr int razor_margin(int depth) { return 50 * depth + 200; }
+
+// How far above beta the static score must stay for reverse futility to cut the node.
+constexpr int reverse_futility_margin(int depth) { return 300 * depth; }
+
+// How far below alpha the static score must stay for a quiet move to be skipped.
+constexpr int futility_margin(int depth) { return 75 * depth * (depth - 1); }
+
+}  // namespace
+
 int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 {
     board_t* b = &game->board;
@@ -269,7 +285,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         return 0;
 
     // Step 3. A position seen once before has its score halved.
-    int z = (game->repetition_counts[key & 0xffff] > 1 && count_repetitions(game) >= 1) ? 2 : 1;
+    int z = (game->repetition_counts[repetition_slot(key)] > 1 && count_repetitions(game) >= 1) ? 2 : 1;
 
     // Step 4. Stop test.
     if (search_should_stop(game))
@@ -323,9 +339,11 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     if (in_check)
         depth++;
 
-    // Step 8. Horizon.
-    if (depth < 1)
-        return quiescence(game, alpha1, beta1, 0, ply) / z;
+    // Step 8. Horizon: the quiescence score, halved at a repeated node unless it is a mate.
+    if (depth < 1) {
+        int v = quiescence(game, alpha1, beta1, 0, ply);
+        return is_mate_score(v) ? v : v / z;
+    }
 
     // Step 9. Static evaluation.
     int eval = in_check ? 0 : evaluate(game, b->side_to_move);
@@ -333,7 +351,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     // Step 10 and 11. Null move.
     move_t last_move = hp > 0 ? game->move_history[hp - 1] : 0;
     if (beta1 <= alpha1 + 1 && !in_check && hp > 0 && last_move != 0 && game->check_history[hp - 1] == 0 &&
-        depth >= 2 && beta1 >= -MATE_RANGE && beta1 <= MATE_RANGE && eval >= beta1) {
+        depth >= 2 && !is_mate_score(beta1) && eval >= beta1) {
         make_null_move(game);
         int v = -alpha_beta(game, -beta1, -beta1 + 1, depth - 2, ply + 1);
         unmake_move(game);
@@ -344,14 +362,14 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     }
 
     // Step 12. Razoring and reverse futility at shallow depth.
-    if (depth <= 3 && beta1 == alpha1 + 1 && beta1 >= -MATE_RANGE && beta1 <= MATE_RANGE && !in_check) {
-        int t = beta1 - (50 * depth + 200);
+    if (depth <= 3 && beta1 == alpha1 + 1 && !is_mate_score(beta1) && !in_check) {
+        int t = beta1 - razor_margin(depth);
         if (eval < t) {
             int v = quiescence(game, alpha1, beta1, 0, ply);
             if (v < t)
                 return v;
         }
-        if (eval - 300 * depth >= beta1)
+        if (eval - reverse_futility_margin(depth) >= beta1)
             return beta1;
     }
 
@@ -376,8 +394,8 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         move_t m = pick_next_move(&list);
         int s = list.score[list.next - 1];
         int upper = i == 0 ? beta_w : a + 1;
-        if (i > 0 && searched && depth <= 3 && !in_check && beta_w >= -MATE_RANGE && beta_w <= MATE_RANGE &&
-            eval < a - 75 * depth * (depth - 1) && s <= 999)
+        if (i > 0 && searched && depth <= 3 && !in_check && !is_mate_score(beta_w) && eval < a - futility_margin(depth) &&
+            s <= QUIET_ORDER_MAX)
             continue;
         make_move(game, m);
         int reduction = 0;
@@ -387,7 +405,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
                 legal--;
                 continue;
             }
-            reduction = (s <= 999 && depth > 3) ? 1 : 0;
+            reduction = (s <= QUIET_ORDER_MAX && depth > 3) ? 1 : 0;
         }
         moves_searched++;
         int v = -alpha_beta(game, -upper, -a, depth - 1 - reduction, ply + 1);

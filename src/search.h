@@ -12,6 +12,15 @@ inline constexpr int MATE_RANGE = 15000;
 inline constexpr int BEST_NONE = -32000;
 inline constexpr int MATE_KILLER_THRESHOLD = 14999;
 
+// The deepest iteration a think runs (the per-ply tables leave room for extensions).
+inline constexpr int MAX_SEARCH_DEPTH = 60;
+static_assert(MAX_SEARCH_DEPTH < MAX_PLY);
+
+// Ordering scores at or below this are quiet moves and captures that do not win material;
+// above it come the hash move, mate killers, promotions, winning captures, killers and
+// pawn pushes with a free path. Pruning, reductions and quiescence rely on the split.
+inline constexpr int QUIET_ORDER_MAX = 999;
+
 inline constexpr bool is_mate_score(int s) { return s > MATE_RANGE || s < -MATE_RANGE; }
 
 // Process-wide counters of the current think.

@@ -1,5 +1,5 @@
 // Static exchange evaluation: the capture sequence on one square played out on a copy of
-// the board, least valuable attacker first.
+// the piece sets, least valuable attacker first.
 #include "see.h"
 
 #include "board.h"
@@ -17,14 +17,14 @@ constexpr int MAX_SWAPS = 66;
 
 // Every piece of either colour whose attack set with occupancy occ holds target. The
 // attack tables are symmetric, so the look-ups run from the target outwards.
-inline bitboard_t attackers_of(const board_t* b, int target, bitboard_t occ)
+inline bitboard_t attackers_of(const board_sets_t* b, int target, bitboard_t occ)
 {
     const bitboard_t* p = b->piece_bb;
-    return (knight_attacks[target] & (p[KNIGHT] | p[WARLORD] | p[ROOK_KNIGHT])) |
-           (king_attacks[target] & (p[KING] | p[SKING])) | (lieutenant_moves[target] & p[LIEUTENANT]) |
-           (captain_moves[target] & p[CAPTAIN]) | (ferz_steps[target] & p[GENERAL]) |
-           (pawn_attackers[target] & p[PAWN]) | (hoplite_attackers[target] & p[HOPLITE]) |
-           (rook_attacks(target, occ) & orthogonal_sliders(b)) | (bishop_attacks(target, occ) & diagonal_sliders(b));
+    return (knight_attacks[target] & knight_leapers(b)) | (king_attacks[target] & (p[KING] | p[SKING])) |
+           (lieutenant_moves[target] & p[LIEUTENANT]) | (captain_moves[target] & p[CAPTAIN]) |
+           (ferz_steps[target] & p[GENERAL]) | (pawn_attackers[target] & p[PAWN]) |
+           (hoplite_attackers[target] & p[HOPLITE]) | (rook_attacks(target, occ) & orthogonal_sliders(b)) |
+           (bishop_attacks(target, occ) & diagonal_sliders(b));
 }
 
 }  // namespace
@@ -49,24 +49,14 @@ int32_t static_exchange(const game_t* game, move_t m)
     // Step 4. Winning more than the capturing piece is worth needs no recaptures.
     if (gain > piece_value[record_type(lift_record(m, 0))]) return gain;
 
-    // Steps 1 and 5. Play the move on a copy of the board.
-    board_t copy = game->board;
+    // Steps 1 and 5. Play the move on a copy of the piece sets (the rest of the board is
+    // never read): every record lifts a piece from its square or puts one on an empty one.
+    board_sets_t copy = game->board;
     for (int k = 0; k < n_lift + n_put; k++) {
         unsigned rec = move_record(m, k);
-        int t = record_type(rec), c = record_colour(rec);
-        bitboard_t bit = square_bit[record_square(rec)];
-        if (k < n_lift) {
-            copy.colour_bb[c] &= ~bit;
-            copy.piece_bb[t] &= ~bit;
-            copy.occupied &= ~bit;
-        } else {
-            copy.colour_bb[c] |= bit;
-            copy.piece_bb[t] |= bit;
-            copy.occupied |= bit;
-            copy.piece_on[record_square(rec)] = static_cast<uint8_t>(t);
-        }
+        toggle_piece(&copy, record_type(rec), record_colour(rec), record_square(rec));
     }
-    int side = copy.side_to_move ^ 1;
+    int side = game->board.side_to_move ^ 1;
 
     // Step 6. One scan for the attackers of both colours. Pieces behind an attacker that a
     // later recapture would uncover are not added.

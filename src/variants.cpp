@@ -10,6 +10,13 @@
 
 namespace {
 
+// Promotion choices: the four orthodox pieces; Seirawan chess adds the Hawk and the
+// Elephant; the Spartan side promotes to its own officers and a second king.
+constexpr uint16_t ORTHODOX_PROMOTIONS = type_set({KNIGHT, BISHOP, ROOK, QUEEN});
+constexpr uint16_t SEIRAWAN_PROMOTIONS = type_set({KNIGHT, BISHOP, ROOK, QUEEN, WARLORD, ROOK_KNIGHT});
+constexpr uint16_t SPARTAN_PROMOTIONS = type_set({LIEUTENANT, CAPTAIN, GENERAL, WARLORD, SKING});
+static_assert(ORTHODOX_PROMOTIONS == 30 && SEIRAWAN_PROMOTIONS == 5150 && SPARTAN_PROMOTIONS == 3968);
+
 // Everything that tells one variant from another.
 struct variant_t {
     const char* name;
@@ -25,16 +32,17 @@ struct variant_t {
 
 const variant_t chess = {"Chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
                          pawn_orthodox, pawn_orthodox, "PNBRQK       ", " nbrqkp      ",
-                         " NBRQK LCGWKM", "Warlord", "R+N", 30, 30};
+                         " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS};
 const variant_t seirawan = {"Seirawan chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -",
                             pawn_orthodox, pawn_orthodox, "PNBRQK    H E", " nbrqkp   h e",
-                            " NBRQK LCGHKE", "Hawk", "Elephant", 5150, 5150};
+                            " NBRQK LCGHKE", "Hawk", "Elephant", SEIRAWAN_PROMOTIONS,
+                            SEIRAWAN_PROMOTIONS};
 const variant_t berolina = {"Berolina chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
                             pawn_berolina, pawn_berolina, "PNBRQK       ", " nbrqkp      ",
-                            " NBRQK LCGWKM", "Warlord", "R+N", 30, 30};
+                            " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS};
 const variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -",
                            pawn_orthodox, pawn_hoplite, "PNBRQK       ", "      hlcgwk ",
-                           " NBRQK LCGWKM", "Warlord", "R+N", 30, 3968};
+                           " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, SPARTAN_PROMOTIONS};
 
 game_t* set_up(const variant_t& v)
 {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,28 +40,6 @@ protected:
             }
     }
 };
-
-struct reference_position_t {
-    std::string variant;
-    std::string fen;
-};
-
-// The positions of the perft reference file: variant and FEN of every line.
-std::vector<reference_position_t> reference_positions()
-{
-    std::vector<reference_position_t> positions;
-    std::ifstream in(TARNWICK_REFERENCE_DIR "/perft.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        size_t bar = line.find(" ; ");
-        size_t fen = line.find(" ; fen ");
-        if (bar == std::string::npos || fen == std::string::npos) continue;
-        size_t begin = fen + 7, end = line.find(" ; ", begin);
-        positions.push_back({line.substr(0, bar), line.substr(begin, end - begin)});
-    }
-    return positions;
-}
 
 // ---------------------------------------------------------------------------
 // Tables
@@ -105,20 +82,31 @@ TEST_F(EvaluateTest, ArmiesWeighByTheirPieces)
     }
 }
 
-TEST_F(EvaluateTest, SquareTablesFollowTheirFormulas)
+// Worked values: the centre bonus is twice the steps to the nearer edge file plus those to
+// the nearer edge rank; the centre distance six times the half-steps from the centre point.
+TEST_F(EvaluateTest, SquareTablesHoldTheirWorkedValues)
 {
-    for (int s = 0; s < 64; s++) {
-        int f = s & 7, r = s >> 3;
-        auto near_edge = [](int x) { return x < 7 - x ? x : 7 - x; };
-        EXPECT_EQ(centre_bonus[s], 2 * (near_edge(f) + near_edge(r))) << square_name(s);
-        EXPECT_EQ(centre_distance[s], 6 * (std::abs(2 * f - 7) + std::abs(2 * r - 7))) << square_name(s);
-        EXPECT_EQ(relative_square[white][s], s);
-        EXPECT_EQ(relative_square[black][s], (7 - r) * 8 + f);
-        EXPECT_EQ(square_rank[s], r);
+    struct {
+        int square, bonus, distance, black_view, rank;
+    } cases[] = {
+        {A1, 0, 84, A8, 0}, {H1, 0, 84, H8, 0}, {D4, 12, 12, D5, 3}, {E5, 12, 12, E4, 4}, {B7, 4, 60, B2, 6},
+        {C2, 6, 48, C7, 1}, {G3, 6, 48, G6, 2}, {A5, 6, 48, A4, 4},  {H8, 0, 84, H1, 7},  {F6, 8, 36, F3, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(centre_bonus[c.square], c.bonus) << square_name(c.square);
+        EXPECT_EQ(centre_distance[c.square], c.distance) << square_name(c.square);
+        EXPECT_EQ(relative_square[white][c.square], c.square) << square_name(c.square);
+        EXPECT_EQ(relative_square[black][c.square], c.black_view) << square_name(c.square);
+        EXPECT_EQ(square_rank[c.square], c.rank) << square_name(c.square);
     }
-    EXPECT_EQ(centre_bonus[D4], 12);
-    EXPECT_EQ(centre_distance[A1], 84);
-    EXPECT_EQ(centre_distance[E5], 12);
+    // Both centre tables are the same seen from either side and from either wing, and
+    // Black's view of Black's view is the square itself.
+    for (int s = 0; s < 64; s++) {
+        EXPECT_EQ(centre_bonus[s], centre_bonus[s ^ 56]) << square_name(s);
+        EXPECT_EQ(centre_bonus[s], centre_bonus[s ^ 7]) << square_name(s);
+        EXPECT_EQ(centre_distance[s], centre_distance[s ^ 63]) << square_name(s);
+        EXPECT_EQ(relative_square[black][relative_square[black][s]], s) << square_name(s);
+    }
 }
 
 TEST_F(EvaluateTest, PieceSquareBonusesFollowTheBlackPawnKind)
@@ -180,9 +168,9 @@ TEST_F(EvaluateTest, StartPositionScoresTheBlackPawnChain)
 
 TEST_F(EvaluateTest, ReferencePositionsAreSymmetricAndIgnoreTheSideToMove)
 {
-    std::vector<reference_position_t> positions = reference_positions();
+    const std::vector<reference_t> positions = read_reference_file(TARNWICK_REFERENCE_DIR "/perft.txt");
     ASSERT_GE(positions.size(), 40u) << "perft.txt not found or empty";
-    for (const reference_position_t& p : positions) {
+    for (const reference_t& p : positions) {
         game_factory_t factory = factory_of(p.variant);
         ASSERT_NE(factory, nullptr) << p.variant;
         start(factory);

@@ -80,7 +80,7 @@ protected:
         make_move(game, m);
         ASSERT_EQ(broken_invariant(&game->board, start_holdings), "") << "after " << from << to;
     }
-    int repetitions() const { return game->repetition_counts[game->board.hash_key & 0xffff]; }
+    int repetitions() const { return game->repetition_counts[repetition_slot(game->board.hash_key)]; }
 };
 
 // ---------------------------------------------------------------------------
@@ -420,7 +420,7 @@ TEST_F(Game, FenRestartsTheHistory)
     EXPECT_EQ(game->ply, 0u);
     EXPECT_EQ(repetitions(), 1);
     int total = 0;
-    for (int i = 0; i < 65536; i++) total += game->repetition_counts[i];
+    for (int i = 0; i < REPETITION_SLOTS; i++) total += game->repetition_counts[i];
     EXPECT_EQ(total, 1);
     EXPECT_EQ(board().in_check, 1);
     EXPECT_EQ(game->check_history[0], 1);
@@ -614,7 +614,7 @@ TEST_F(Game, EveryMoveMadeAndUnmadeRestoresThePosition)
         start(c.factory, c.fen);
         const board_t before = board();
         const uint64_t ply = game->ply;
-        uint8_t counts_before = game->repetition_counts[before.hash_key & 0xffff];
+        uint8_t counts_before = game->repetition_counts[repetition_slot(before.hash_key)];
         movelist_t list;
         generate_moves(&list, game, board().side_to_move);
         ASSERT_GT(list.count, 0) << c.fen;
@@ -631,7 +631,7 @@ TEST_F(Game, EveryMoveMadeAndUnmadeRestoresThePosition)
             ASSERT_EQ(game->ply, ply);
             ASSERT_EQ(board_difference(before, game->board), "")
                 << move_to_text(m, nullptr) << " in " << (c.fen ? c.fen : game->start_fen);
-            ASSERT_EQ(game->repetition_counts[before.hash_key & 0xffff], counts_before);
+            ASSERT_EQ(game->repetition_counts[repetition_slot(before.hash_key)], counts_before);
         }
     }
 }
@@ -806,17 +806,17 @@ TEST_F(Game, RepetitionCountsFollowTheLine)
     play("g1", "f3");
     play("g8", "f6");
     play("f3", "g1");
-    EXPECT_EQ(game->repetition_counts[start_key & 0xffff], 1);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(start_key)], 1);
     play("f6", "g8");
     EXPECT_EQ(board().hash_key, start_key);
     EXPECT_EQ(repetitions(), 2);
     unmake_move(game);
-    EXPECT_EQ(game->repetition_counts[start_key & 0xffff], 1);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(start_key)], 1);
     unmake_move(game);
     unmake_move(game);
     unmake_move(game);
     int total = 0;
-    for (int i = 0; i < 65536; i++) total += game->repetition_counts[i];
+    for (int i = 0; i < REPETITION_SLOTS; i++) total += game->repetition_counts[i];
     EXPECT_EQ(total, 1);
 }
 
@@ -885,7 +885,7 @@ TEST_F(Game, LongGamesMadeAndUnmade)
         EXPECT_EQ(board_difference(line[0], game->board), "") << game->variant_name;
         EXPECT_EQ(game->ply, 0u);
         int total = 0;
-        for (int i = 0; i < 65536; i++) total += game->repetition_counts[i];
+        for (int i = 0; i < REPETITION_SLOTS; i++) total += game->repetition_counts[i];
         EXPECT_EQ(total, 1) << game->variant_name;
         EXPECT_EQ(repetitions(), 1) << game->variant_name;
     }

@@ -31,66 +31,9 @@ namespace {
 
 using namespace test_support;
 
-struct reference_t {
-    int line;  // line number in perft.txt
-    std::string variant;
-    std::vector<std::string> moves;
-    std::string fen;
-    std::vector<std::pair<int, uint64_t>> counts;  // depth, leaf count
-    std::string note;
-    bool fen_only;
-};
-
-// Shown by GoogleTest for a failing position instead of the record's bytes.
-void PrintTo(const reference_t& r, std::ostream* os) { *os << r.variant << " line " << r.line << ": " << r.fen; }
-
-std::string trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-
-// Every position of the reference file; an unreadable line becomes a position without
-// counts, which its test reports.
-std::vector<reference_t> load_references()
-{
-    std::vector<reference_t> refs;
-    std::ifstream in(TARNWICK_REFERENCE_DIR "/perft.txt");
-    std::string line;
-    for (int number = 1; std::getline(in, line); number++) {
-        if (trim(line).empty() || line[0] == '#') continue;
-        reference_t r{number, "", {}, "", {}, "", false};
-        size_t pos = 0;
-        for (int field = 0; pos != std::string::npos; field++) {
-            size_t bar = line.find(" ; ", pos);
-            std::string f = trim(line.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
-            pos = bar == std::string::npos ? bar : bar + 3;
-            if (field == 0) {
-                r.variant = f;
-            } else if (f.rfind("moves ", 0) == 0) {
-                std::istringstream words(f.substr(6));
-                for (std::string w; words >> w;)
-                    if (w != "-") r.moves.push_back(w);
-            } else if (f.rfind("fen ", 0) == 0) {
-                r.fen = f.substr(4);
-            } else if (f.size() > 1 && f[0] == 'D' && f[1] >= '0' && f[1] <= '9') {
-                std::istringstream words(f.substr(1));
-                int depth = 0;
-                uint64_t count = 0;
-                if (words >> depth >> count) r.counts.push_back({depth, count});
-            } else if (f.rfind("note ", 0) == 0) {
-                r.note = f.substr(5);
-                r.fen_only = r.note.find("fen-only") != std::string::npos;
-            }
-        }
-        refs.push_back(r);
-    }
-    return refs;
-}
-
 const std::vector<reference_t>& references()
 {
-    static const std::vector<reference_t> refs = load_references();
+    static const std::vector<reference_t> refs = read_reference_file(TARNWICK_REFERENCE_DIR "/perft.txt");
     return refs;
 }
 

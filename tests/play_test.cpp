@@ -146,7 +146,7 @@ struct snapshot_t {
     explicit snapshot_t(const game_t* game)
         : board(game->board),
           ply(game->ply),
-          repetition_counts(game->repetition_counts, game->repetition_counts + 65536),
+          repetition_counts(game->repetition_counts, game->repetition_counts + REPETITION_SLOTS),
           moves(game->move_history, game->move_history + game->ply)
     {
     }
@@ -156,7 +156,8 @@ struct snapshot_t {
         std::string d = board_difference(board, game->board);
         if (!d.empty()) return d;
         if (ply != game->ply) return "ply";
-        if (std::memcmp(repetition_counts.data(), game->repetition_counts, 65536) != 0) return "repetition_counts";
+        if (std::memcmp(repetition_counts.data(), game->repetition_counts, REPETITION_SLOTS) != 0)
+            return "repetition_counts";
         for (size_t i = 0; i < moves.size(); i++)
             if (moves[i] != game->move_history[i]) return "move_history[" + std::to_string(i) + "]";
         return "";

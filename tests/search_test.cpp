@@ -272,12 +272,12 @@ TEST_F(SearchTest, NullMovePassesAndIsTakenBackByUnmake)
     EXPECT_EQ(game->key_history[0], before.hash_key);
     EXPECT_EQ(game->check_history[1], 0);
     EXPECT_EQ(game->fifty_history[1], 8) << "the pass counts as a reversible ply";
-    EXPECT_EQ(game->repetition_counts[b.hash_key & 0xffff], 1);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(b.hash_key)], 1);
     unmake_move(game);
     EXPECT_EQ(game->ply, 0u);
     EXPECT_EQ(board_difference(before, game->board), "");
-    EXPECT_EQ(game->repetition_counts[(before.hash_key ^ side_key) & 0xffff], 0);
-    EXPECT_EQ(game->repetition_counts[before.hash_key & 0xffff], 1);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(before.hash_key ^ side_key)], 0);
+    EXPECT_EQ(game->repetition_counts[repetition_slot(before.hash_key)], 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,6 +404,24 @@ TEST_F(SearchTest, PositionSeenOnceBeforeHalvesNonMateScores)
     }
     ASSERT_TRUE(chosen);
     EXPECT_EQ(search(-MATE, MATE, 1), -500);
+}
+
+// At the horizon the score comes from the quiescence search; when a capture mates there
+// (Rxe8#), the repeated node keeps the mate score whole, as every other node does.
+TEST_F(SearchTest, QuiescenceMateAtARepeatedNodeIsNotHalved)
+{
+    const char* const fen = "n3r2k/6pp/8/8/8/8/8/K3R3 w - - 0 1";
+    ASSERT_TRUE(start(new_chess_game, fen));
+    ASSERT_EQ(search(-MATE, MATE, 0), MATE - 1) << "the capture mates";
+
+    ASSERT_TRUE(play_move(game, A1, A2));
+    ASSERT_TRUE(play_move(game, A8, B6));
+    ASSERT_TRUE(play_move(game, A2, A1));
+    ASSERT_TRUE(play_move(game, B6, A8));
+    ASSERT_EQ(count_repetitions(game), 1);
+    clear_table();
+    EXPECT_EQ(search(-MATE, MATE, 0), MATE - 1);
+    EXPECT_EQ(search(-MATE, MATE, 1), MATE - 1);
 }
 
 TEST_F(SearchTest, PositionSeenTwiceBeforeIsADraw)

@@ -26,6 +26,8 @@
 #include "variants.h"
 #include "xboard.h"
 
+#include "perft_file.h"
+
 namespace test_support {
 
 // ---------------------------------------------------------------------------
