@@ -241,7 +241,8 @@ bool has_legal_move(game_t* g, move_t* first)
 bool is_piece_letter(char c) { return c && (std::strchr(white_piece_letters, c) || std::strchr(black_piece_letters, c)); }
 
 // Whether a FEN has the fields a position needs: eight ranks of eight squares in the
-// variant's letters, optional holdings in brackets, and the side to move.
+// variant's letters, optional holdings in brackets (right after the placement or after a
+// blank), and the side to move.
 bool fen_is_readable(const char* fen)
 {
     const char* p = fen;
@@ -264,7 +265,11 @@ bool fen_is_readable(const char* fen)
     }
     if (ranks != 8 || files != 8)
         return false;
-    if (*p == '[') {
+    const char* holdings = p;
+    while (*holdings == ' ')
+        holdings++;
+    if (*holdings == '[') {
+        p = holdings;
         for (p++; *p && *p != ']'; p++)
             if (!is_piece_letter(*p) && *p != '-')
                 return false;
