@@ -55,9 +55,11 @@ char position_args[65536];
 char position_work[65536];
 move_t root_moves[MAX_MOVES];
 
+constexpr int64_t NOT_GIVEN = INT64_MIN;
+
 // The limits of one "go".
 struct go_t {
-    int64_t time[2];  // wtime, btime; -1 when not given
+    int64_t time[2];  // wtime, btime; NOT_GIVEN when absent (a clock below zero has run out)
     int64_t increment[2];
     int64_t moves_to_go;
     int64_t move_time;
@@ -482,8 +484,8 @@ void apply_time_limits(game_t* g)
     const int side = root_side;
     if (go.move_time >= 0) {
         set_fixed_time(g, clamp_to_int32(go.move_time > 0 ? go.move_time : 1));
-    } else if (go.time[side] >= 0) {
-        int64_t cs = go.time[side] / 10;
+    } else if (go.time[side] != NOT_GIVEN) {
+        int64_t cs = go.time[side] > 0 ? go.time[side] / 10 : 0;
         apply_time_command(g, static_cast<int>(cs > 2147483647 ? 2147483647 : cs), 0);
         for (int c = 0; c < 2; c++)
             g->increment[c] = clamp_to_int32(go.increment[c]);
@@ -577,7 +579,7 @@ void go_command(char* args)
 {
     if (!have_game())
         return;
-    go_t go = {{-1, -1}, {0, 0}, 0, -1, 0, 0, 0, false, false};
+    go_t go = {{NOT_GIVEN, NOT_GIVEN}, {0, 0}, 0, -1, 0, 0, 0, false, false};
     int root_count = 0;
     bool in_searchmoves = false;
     char* p = args;
