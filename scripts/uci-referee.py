@@ -5,10 +5,11 @@ Every move an engine sends is checked against the legal moves fairy-stockfish li
 position ("go perft 1"); a game ends by checkmate or stalemate (fairy-stockfish's score of
 the final position, so each variant's own rule decides), threefold repetition, the
 fifty-move rule, a move cap, or a fault. Faults: an illegal or missing move, "bestmove 0000"
-while moves exist, a second "bestmove" for one "go", an exceeded clock, a crash.
+while moves exist, a second "bestmove" for one "go", an exceeded clock (beyond a small
+margin for the delay of the pipes and the referee), a crash.
 
     scripts/uci-referee.py --engine1 CMD --engine2 CMD --variant chess|spartan|seirawan|berolina
-        [--games N] [--base SECONDS] [--inc SECONDS] [--concurrency K]
+        [--games N] [--base SECONDS] [--inc SECONDS] [--time-margin SECONDS] [--concurrency K]
         [--option2 NAME=VALUE ...] [--fairy-stockfish PATH] [--max-plies N] [--pgn FILE]
 
 Engine commands are split on blanks. fairy-stockfish (the referee) comes from
@@ -159,8 +160,9 @@ def play_game(number, args, engines, names, referee):
         if extra:
             return loser, "fault", "%s: a second bestmove %s" % (order_names[side], extra[0]), moves
         clock[side] -= elapsed
-        if clock[side] < 0:
+        if clock[side] < -args.time_margin:
             return loser, "fault", "%s: lost on time (%.3f s over)" % (order_names[side], -clock[side]), moves
+        clock[side] = max(clock[side], 0.0)
         clock[side] += args.inc
         words = lines[-1].split()
         move = words[1] if len(words) > 1 else ""
@@ -204,6 +206,8 @@ def main():
     ap.add_argument("--games", type=int, default=20)
     ap.add_argument("--base", type=float, default=10)
     ap.add_argument("--inc", type=float, default=0.1)
+    ap.add_argument("--time-margin", type=float, default=0.05,
+                    help="seconds a move may overrun the clock (the pipes' and the referee's own delay)")
     ap.add_argument("--max-plies", type=int, default=400)
     ap.add_argument("--concurrency", type=int, default=1)
     ap.add_argument("--option1", action="append", default=[], help="NAME=VALUE for engine1")

@@ -48,6 +48,21 @@ bool any_contains(const lines_t& lines, const std::string& text)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
+// Sends a line that is answered by nothing, or by one info string holding message.
+void expect_reply(engine_t& e, const std::string& line, const std::string& message)
+{
+    SCOPED_TRACE(line);
+    e.send(line);
+    lines_t lines = ready(e);
+    if (message.empty()) {
+        EXPECT_TRUE(lines.empty()) << joined(lines);
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u) << joined(lines);
+    EXPECT_TRUE(starts_with(lines[0], "info string ")) << lines[0];
+    EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0];
+}
+
 // The total of a "go perft N" in the current position.
 uint64_t perft_total(engine_t& e, int depth, std::map<std::string, uint64_t>* per_move = nullptr)
 {
@@ -174,15 +189,7 @@ TEST(UciOptions, UnknownNamesAndBadValuesAreReportedAndChangeNothing)
     engine_t e;
     start_uci(e);
     for (const option_case_t& c : cases) {
-        e.send(c.line);
-        lines_t lines = ready(e);
-        if (*c.message) {
-            ASSERT_EQ(lines.size(), 1u) << c.line << ": " << joined(lines);
-            EXPECT_TRUE(starts_with(lines[0], "info string ")) << lines[0];
-            EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
-        } else {
-            EXPECT_TRUE(lines.empty()) << c.line << ": " << joined(lines);
-        }
+        expect_reply(e, c.line, c.message);
     }
     // After all that, still normal chess from its start.
     e.send("position startpos");
@@ -240,15 +247,7 @@ TEST(UciPosition, BadMovesStopTheListAndBadFensKeepThePosition)
     engine_t e;
     start_uci(e);
     for (const position_case_t& c : cases) {
-        e.send(c.line);
-        lines_t lines = ready(e);
-        if (*c.message) {
-            ASSERT_EQ(lines.size(), 1u) << c.line << ": " << joined(lines);
-            EXPECT_TRUE(starts_with(lines[0], "info string ")) << lines[0];
-            EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.line << ": " << lines[0];
-        } else {
-            EXPECT_TRUE(lines.empty()) << c.line << ": " << joined(lines);
-        }
+        expect_reply(e, c.line, c.message);
         EXPECT_EQ(perft_total(e, 1), c.d1) << c.line;
     }
 }
