@@ -199,11 +199,9 @@ bool new_game()
 
 bool have_game() { return game || new_game(); }
 
-void clear_table(game_t* g)
-{
-    if (g->tt)
-        std::memset(g->tt->entries, 0, (g->tt->size + 3) * sizeof(tt_entry_t));
-}
+// A fresh table of the same size: new zeroed memory, so that a large table is not written
+// through page by page.
+void clear_table(game_t* g) { say_if_reduced(tt_set_size(g, g->tt_size)); }
 
 // ---------------------------------------------------------------------------
 // Moves

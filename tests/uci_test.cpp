@@ -196,6 +196,40 @@ TEST(UciOptions, UnknownNamesAndBadValuesAreReportedAndChangeNothing)
     EXPECT_EQ(perft_total(e, 2), 400u);
 }
 
+TEST(UciOptions, LargestHashStillLeavesAWorkingEngine)
+{
+    struct hash_case_t {
+        lines_t lines;
+        game_factory_t factory;  // the game afterwards
+    };
+    const hash_case_t cases[] = {
+        {{"setoption name Hash value 2147483647"}, new_chess_game},
+        {{"setoption name Hash value 2147483647", "setoption name Clear Hash", "ucinewgame"}, new_chess_game},
+        {{"setoption name Hash value 2147483647", "setoption name UCI_Variant value spartan"}, new_spartan_game},
+    };
+    for (const hash_case_t& c : cases) {
+        SCOPED_TRACE(joined(c.lines));
+        engine_t e;
+        start_uci(e);
+        for (const std::string& l : c.lines) {
+            e.send(l);
+            // At most a message that the table came out smaller: a power of two of entries.
+            for (const std::string& reply : ready(e)) {
+                unsigned long long entries = 0;
+                char end = 0;
+                bool told =
+                    std::sscanf(reply.c_str(), "info string Hash table reduced to %llu entries%c", &entries, &end) == 1;
+                EXPECT_TRUE(told && entries > 0 && (entries & (entries - 1)) == 0) << reply;
+            }
+        }
+        e.send("position startpos");
+        e.send("go depth 4");
+        take_best_move(e, c.factory, nullptr);
+        e.send("quit");
+        EXPECT_EQ(e.exit_status(), 0);
+    }
+}
+
 TEST(UciOptions, VariantSelectsTheGameOfEachName)
 {
     struct variant_case_t {
