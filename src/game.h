@@ -20,6 +20,9 @@ struct game_t;
 
 typedef int (*print_hook_t)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 typedef int (*game_hook_t)(game_t* game);
+// A think's report of its line (depth as reported, score): after each iteration and on
+// each new best move; the line itself is in the game's principal-variation table.
+typedef void (*report_hook_t)(game_t* game, int depth, int score);
 
 struct game_t {
     board_t board;
@@ -76,6 +79,11 @@ struct game_t {
     print_hook_t out_printf;
     game_hook_t time_up_check;
     game_hook_t input_hook;
+    report_hook_t out_report;  // optional, kept by game_reset
+
+    // When root_move_count > 0, a think chooses only among these root moves.
+    const move_t* root_moves;
+    int32_t root_move_count;
 };
 
 // Entries a search may need beyond the current position.

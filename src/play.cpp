@@ -96,6 +96,17 @@ void take_root_line(game_t* game, move_t m)
     game->pv_from_table[0] = game->pv_from_table[1];
 }
 
+// Whether the root move list the interface gave (if any) holds m.
+bool root_move_allowed(const game_t* game, move_t m)
+{
+    if (game->root_move_count <= 0 || !game->root_moves)
+        return true;
+    for (int i = 0; i < game->root_move_count; i++)
+        if (game->root_moves[i] == m)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool think(game_t* game, int depth_limit)
@@ -144,7 +155,7 @@ bool think(game_t* game, int depth_limit)
     for (int i = 0; i < list.count; i++) {
         move_t m = list.moves[i];
         root.order[i] = i;
-        bool is_legal = move_is_legal(b, m);
+        bool is_legal = move_is_legal(b, m) && root_move_allowed(game, m);
         make_move(game, m);
         root.gives_check[i] = side_in_check(game, 1 - side);
         int s0 = 0;
@@ -251,6 +262,8 @@ bool think(game_t* game, int depth_limit)
                     print_change_line(game, "   ", reported, t0, best_score, v, old_len, old_qdepth);
                 best_score = v;
                 best = k;
+                if (j > 0 && d != 1 && game->out_report)
+                    game->out_report(game, reported, v);
             }
             alpha = best_score;
             beta = best_score + 1;
@@ -272,6 +285,8 @@ bool think(game_t* game, int depth_limit)
                 game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
             game->out_thinking("\n");
         }
+        if (game->out_report)
+            game->out_report(game, reported, best_score);
 
         // Re-order by effort, the best move first.
         root.effort[best] = static_cast<int32_t>(moves_searched + 1 > 2147483647u ? 2147483647u : moves_searched + 1);

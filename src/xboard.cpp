@@ -18,6 +18,7 @@
 #include "movegen.h"
 #include "square.h"
 #include "timer.h"
+#include "uci.h"
 #include "variants.h"
 
 namespace {
@@ -822,7 +823,7 @@ pass_e dispatch(const char* text)
 
 int main_loop()
 {
-    for (;;) {
+    for (bool first_line = true;; first_line = false) {
         if (prompt_on)
             print_prompt();
         if (ponder_instead_of_reading(game)) {
@@ -832,6 +833,8 @@ int main_loop()
             game = nullptr;
             return 0;
         }
+        if (first_line && uci_requested(line))
+            return uci_main();
         protocol_serve_line(line);
     }
 }
