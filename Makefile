@@ -1,7 +1,8 @@
 # Thin wrapper over CMake: `make run` and `make test` are all a fresh clone needs.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature perft-full bench-perft clean
+.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature perft-full bench-perft clean \
+	windows test-windows
 
 all: build
 
@@ -33,6 +34,16 @@ fuzz:
 	./build-fuzz/fen_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus/fen fuzz/corpus/fen
 	./build-fuzz/protocol_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -timeout=30 build-fuzz/corpus/protocol fuzz/corpus/protocol
 
+# Windows: the three engines cross-built with mingw-w64 into build-windows/, and the unit
+# tests built there and run under wine.
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DTARNWICK_TESTS=OFF
+	cmake --build build-windows -j $(JOBS) --target tarnwick tarnwick-popcnt tarnwick-popcnt-tuned
+
+test-windows:
+	./scripts/test-windows.sh $(JOBS)
+
 bench-signature: build
 	./scripts/bench-signature.sh
 
@@ -45,4 +56,4 @@ bench-perft:
 	./scripts/bench-perft.sh
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-windows

@@ -5,21 +5,36 @@
 #
 #   scripts/bench-signature.sh [COMMAND ...]
 #
-# Without commands the three builds in build/ are checked. A command may hold words, e.g.
-# "wine build/tarnwick.exe"; it is run as COMMAND bench [BENCH_DEPTH]. With BENCH_DEPTH set
-# the bench runs at that depth, so only the agreement of the commands is checked.
+# Without commands the three builds in build/ are checked and, when build-windows/ holds the
+# Windows builds (make windows or make test-windows) and wine is installed, the three .exe
+# files under wine too; all six then count every position of tests/data/perft.txt to its
+# deepest depth of at most PERFT_LEAVES leaves (default 1000000): the counts must be those of
+# the file. A command may hold words, e.g. "wine build/tarnwick.exe"; it is run as
+# COMMAND bench [BENCH_DEPTH]. With BENCH_DEPTH set the bench runs at that depth, so only the
+# agreement of the commands is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+. scripts/wine.sh
+with_windows=false
 if [ $# -eq 0 ]; then
     set -- build/tarnwick build/tarnwick-popcnt build/tarnwick-popcnt-tuned
+    windows=(build-windows/tarnwick.exe build-windows/tarnwick-popcnt.exe build-windows/tarnwick-popcnt-tuned.exe)
+    if [ -x "${windows[0]}" ] && [ -x "${windows[1]}" ] && [ -x "${windows[2]}" ] && wine_found; then
+        with_windows=true
+        wine_start
+        for exe in "${windows[@]}"; do set -- "$@" "$wine_loader $exe"; done
+    else
+        echo "(no Windows builds in build-windows/, or no wine: Linux binaries only)"
+    fi
 fi
+commands=("$@")
 depth="${BENCH_DEPTH:-}"
 
 signature=""
-for cmd in "$@"; do
+for cmd in "${commands[@]}"; do
     read -r -a words <<<"$cmd"
-    if ! out=$("${words[@]}" bench $depth 2>&1); then
+    if ! out=$("${words[@]}" bench $depth </dev/null 2>&1); then
         printf '%s\n' "$out" >&2
         echo "bench failed: $cmd" >&2
         exit 1
@@ -30,7 +45,7 @@ for cmd in "$@"; do
         echo "no node count from: $cmd" >&2
         exit 1
     fi
-    printf '%-36s Nodes searched: %s  (%s)\n' "$cmd" "$nodes" "$speed"
+    printf '%-40s Nodes searched: %s  (%s)\n' "$cmd" "$nodes" "$speed"
     if [ -z "$signature" ]; then
         signature=$nodes
     elif [ "$nodes" != "$signature" ]; then
@@ -39,6 +54,39 @@ for cmd in "$@"; do
     fi
 done
 echo "Bench: $signature"
+
+if $with_windows; then
+    # variant|moves|fen|depth|count per position: the deepest depth within the leaf limit.
+    limit=${PERFT_LEAVES:-1000000}
+    positions=$(awk -F' ; ' -v limit="$limit" '
+        /^#/ || NF < 4 { next }
+        {
+            moves = $2; sub(/^moves /, "", moves)
+            fen = $3; sub(/^fen /, "", fen)
+            best = ""
+            for (i = 4; i <= NF; i++)
+                if ($i ~ /^D[0-9]+ [0-9]+$/) {
+                    split($i, d, " ")
+                    if (d[2] + 0 <= limit) best = substr(d[1], 2) "|" d[2]
+                }
+            if (best != "") print $1 "|" moves "|" fen "|" best
+        }' tests/data/perft.txt)
+    checked=0
+    while IFS='|' read -r variant moves fen perft_depth count; do
+        if [ "$moves" = "-" ]; then where=(--fen "$fen"); else where=(--moves "$moves"); fi
+        for cmd in "${commands[@]}"; do
+            read -r -a words <<<"$cmd"
+            nodes=$("${words[@]}" perft "$perft_depth" --variant "$variant" "${where[@]}" </dev/null | tr -d '\r' |
+                sed -n 's/^Nodes searched: //p')
+            if [ "$nodes" != "$count" ]; then
+                echo "perft differs: $cmd $variant depth $perft_depth (${where[*]}): $nodes, the file says $count" >&2
+                exit 1
+            fi
+        done
+        checked=$((checked + 1))
+    done <<<"$positions"
+    echo "Perft: $checked positions of tests/data/perft.txt, the same counts on all ${#commands[@]} binaries"
+fi
 
 if [ -n "$depth" ]; then
     echo "bench at depth $depth: not compared with the history"

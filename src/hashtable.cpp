@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game.h"
+#include "platform.h"
 
 uint64_t tt_round_size(uint64_t requested)
 {
@@ -52,11 +53,22 @@ void tt_free(tt_t* tt)
     delete tt;
 }
 
+uint64_t tt_max_entries()
+{
+    // Half of physical memory: a larger table would page or, where the system commits
+    // memory eagerly, grow until the process is killed.
+    uint64_t slots = physical_memory_bytes() / 2 / sizeof(tt_entry_t);
+    if (slots == 0)
+        return UINT64_MAX;  // the system does not tell: the allocation itself is the limit
+    return slots > 3 ? slots - 3 : 1;
+}
+
 bool tt_set_size(game_t* game, uint64_t requested)
 {
     uint64_t size = tt_round_size(requested);
+    uint64_t most = tt_max_entries();
     tt_free(game->tt);
-    game->tt = tt_new(size);
+    game->tt = tt_new(size <= most ? size : most);
     game->tt_size = game->tt ? game->tt->size : 0;
     return game->tt && game->tt_size == size;
 }

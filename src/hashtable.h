@@ -36,8 +36,13 @@ void tt_free(tt_t* tt);
 // Largest power of two not above requested (1 for 0).
 uint64_t tt_round_size(uint64_t requested);
 
-// Replaces the game's table by one of the rounded size; the game's tt_size becomes what
-// was really allocated. Returns false when the table is smaller than asked for.
+// Most addressable indexes a table may have: its slots take at most half of the machine's
+// physical memory.
+uint64_t tt_max_entries();
+
+// Replaces the game's table by one of the rounded size, capped by tt_max_entries(); the
+// game's tt_size becomes what was really allocated. Returns false when the table is
+// smaller than asked for.
 bool tt_set_size(game_t* game, uint64_t requested);
 
 inline void tt_new_search(tt_t* tt)

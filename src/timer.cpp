@@ -2,18 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "game.h"
-#include "keypressed.h"
-
-uint64_t now_us()
-{
-    // A monotonic clock: a wall-clock jump must not shorten or stretch a search.
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
+#include "platform.h"
 
 void start_move_clock(game_t* game) { game->think_start = now_us(); }
 

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-struct game_t;
+#include "platform.h"  // now_us(), the monotonic clock
 
-// Microseconds of a steady clock (only differences are used).
-uint64_t now_us();
+struct game_t;
 
 void start_move_clock(game_t* game);
 int32_t elapsed_ms(const game_t* game);

@@ -963,6 +963,7 @@ void protocol_start()
     set_print_hook(nullptr);
     set_thinking_hook(protocol_print);
     set_printf_hook(protocol_telluser);
+    set_binary_streams();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     game = nullptr;

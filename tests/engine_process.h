@@ -14,16 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -31,7 +23,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "child_process.h"
 
 #include "bitboard.h"
 #include "evaluate.h"
@@ -42,8 +37,6 @@
 #include "square.h"
 #include "variants.h"
 #include "xboard.h"
-
-extern char** environ;
 
 namespace engine_process {
 
@@ -81,41 +74,7 @@ inline std::string joined(const lines_t& lines)
 
 class engine_t {
 public:
-    engine_t()
-    {
-        std::signal(SIGPIPE, SIG_IGN);
-        // The child's environment, built before the fork: this one with the allocator
-        // option of a sanitized child in place of any ASAN_OPTIONS of the test's own.
-        std::vector<std::string> env_text;
-        for (char** v = environ; v && *v; v++)
-            if (std::strncmp(*v, "ASAN_OPTIONS=", 13) != 0) env_text.push_back(*v);
-        env_text.push_back("ASAN_OPTIONS=allocator_may_return_null=1");
-        std::vector<char*> env;
-        for (std::string& v : env_text) env.push_back(v.data());
-        env.push_back(nullptr);
-        char path[] = TARNWICK_BINARY;
-        char* argv[] = {path, nullptr};
-
-        int in[2], out[2], err[2];
-        if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-            execve(path, argv, env.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
-        for (int fd : {in_, out_, err_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
+    engine_t() : child_(TARNWICK_BINARY) {}
 
     engine_t(const engine_t&) = delete;
     engine_t& operator=(const engine_t&) = delete;
@@ -124,17 +83,10 @@ public:
     // the end, and a sanitizer report in it fails the test.
     ~engine_t()
     {
-        close_input();
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            int status;
-            waitpid(pid_, &status, 0);
-            exited_ = true;
-        }
+        child_.close_input();
+        child_.kill();
         drain_stderr();
         if (!sanitizer_report_.empty()) ADD_FAILURE() << "sanitizer report from the engine:\n" << sanitizer_report_;
-        close(out_);
-        close(err_);
     }
 
     // Sends one line; the line end is added.
@@ -150,13 +102,7 @@ public:
         write_all(bytes);
     }
 
-    void close_input()
-    {
-        if (in_ >= 0) {
-            close(in_);
-            in_ = -1;
-        }
-    }
+    void close_input() { child_.close_input(); }
 
     // Sends "xboard" and takes its reply (a bare line end after the start-up prompt).
     void start_xboard()
@@ -181,7 +127,7 @@ public:
                 note("< " + text);
                 return text;
             }
-            if (out_eof_) fail(std::string("end of output while waiting for ") + what);
+            if (child_.out_eof()) fail(std::string("end of output while waiting for ") + what);
             wait_for_output(deadline, what);
         }
     }
@@ -236,7 +182,7 @@ public:
                 out_buf_.erase(0, at + text.size());
                 return raw;
             }
-            if (out_eof_) fail("end of output while waiting for " + shorten(text));
+            if (child_.out_eof()) fail("end of output while waiting for " + shorten(text));
             wait_for_output(deadline, text);
         }
     }
@@ -246,17 +192,15 @@ public:
     int exit_status()
     {
         auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
-        while (!out_eof_) wait_for_output(deadline, "the end of output");
+        while (!child_.out_eof()) wait_for_output(deadline, "the end of output");
         for (;;) {
-            int status;
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                exited_ = true;
+            int status = child_.exit_status();
+            if (status >= 0) {
                 drain_stderr();
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return status;
             }
             if (clock_t_::now() > deadline) fail("the engine did not exit");
-            poll(nullptr, 0, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
@@ -317,21 +261,9 @@ private:
     // nothing came.
     bool pump(int timeout_ms)
     {
-        pollfd fds[2] = {{out_eof_ ? -1 : out_, POLLIN, 0}, {err_eof_ ? -1 : err_, POLLIN, 0}};
-        if (poll(fds, 2, timeout_ms) <= 0) return false;
-        bool got = false;
-        char buf[65536];
-        for (int i = 0; i < 2; i++) {
-            if (!fds[i].revents) continue;
-            ssize_t r = read(fds[i].fd, buf, sizeof buf);
-            if (r > 0 && i == 0)
-                out_buf_.append(buf, static_cast<size_t>(r));
-            else if (r > 0)
-                take_error_text(std::string(buf, static_cast<size_t>(r)));
-            else if (r == 0 || (errno != EAGAIN && errno != EINTR))
-                (i == 0 ? out_eof_ : err_eof_) = true;
-            got = true;
-        }
+        std::string err;
+        bool got = child_.read(timeout_ms, &out_buf_, &err);
+        if (!err.empty()) take_error_text(err);
         return got;
     }
 
@@ -352,20 +284,12 @@ private:
         err_tail_ = text.substr(text.size() > 32 ? text.size() - 32 : 0);
     }
 
-    // Reads standard error to its end once the child is gone.
+    // Reads standard error (and what is left of standard output) to its end once the child
+    // is gone.
     void drain_stderr()
     {
         auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
-        while (!err_eof_ && clock_t_::now() < deadline) {
-            pollfd fd = {err_, POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
-            char buf[65536];
-            ssize_t r = read(err_, buf, sizeof buf);
-            if (r > 0)
-                take_error_text(std::string(buf, static_cast<size_t>(r)));
-            else if (r == 0 || (errno != EAGAIN && errno != EINTR))
-                err_eof_ = true;
-        }
+        while (!child_.err_eof() && clock_t_::now() < deadline) pump(100);
     }
 
     // Returns when more output has come or standard output has ended; fails at the deadline.
@@ -374,30 +298,20 @@ private:
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_t_::now()).count();
             if (left <= 0) fail("no reply within the hang guard while waiting for " + shorten(what));
-            if (out_eof_ || pump(static_cast<int>(left < 100 ? left : 100))) return;
+            if (child_.out_eof() || pump(static_cast<int>(left < 100 ? left : 100))) return;
         }
     }
 
     void write_all(const std::string& bytes)
     {
-        if (in_ < 0) fail("input already closed");
+        if (!child_.input_open()) fail("input already closed");
         auto deadline = clock_t_::now() + std::chrono::milliseconds(hang_guard_ms);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = write(in_, bytes.data() + done, bytes.size() - done);
-            if (w > 0) {
-                done += static_cast<size_t>(w);
-                continue;
-            }
-            if (w < 0 && errno == EPIPE) return;  // the engine has gone; the caller finds out from its output
-            if (clock_t_::now() > deadline) fail("the engine does not read its input");
-            pump(5);  // keep its output flowing while its input is full
-        }
+        // The engine may have gone (the caller finds out from its output).
+        if (child_.write_all(bytes, deadline, [this] { pump(5); }) == child_process::write_result_t::stuck)
+            fail("the engine does not read its input");
     }
 
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1, err_ = -1;
-    bool out_eof_ = false, err_eof_ = false, exited_ = false;
+    child_process::child_t child_;
     std::string out_buf_, err_buf_, last_prompt_;
     std::string err_tail_, sanitizer_report_;
     lines_t log_;

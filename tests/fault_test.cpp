@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "platform.h"
 
 namespace {
 
@@ -513,12 +514,15 @@ TEST(FaultMemory, LargestTableRequestStillLeavesAWorkingEngine)
     struct case_t {
         lines_t before;  // sent before "new"
         lines_t after;   // sent after it
+        bool reduced;    // more than half of the machine's memory: the table is cut
     };
     const case_t cases[] = {
-        {{"memory 4294967295"}, {}},
-        {{}, {"memory 4294967295"}},  // resizes the table of the game at once
-        {{"memory 0"}, {}},
+        {{"memory 4294967295"}, {}, true},
+        {{}, {"memory 4294967295"}, true},  // resizes the table of the game at once
+        {{"memory 0"}, {}, false},
     };
+    const uint64_t memory = physical_memory_bytes();
+    ASSERT_GT(memory, 0u);
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.before) + "new\n" + joined(c.after));
         engine_t e;
@@ -526,17 +530,22 @@ TEST(FaultMemory, LargestTableRequestStillLeavesAWorkingEngine)
         lines_t input = c.before;
         input.push_back("new");
         input.insert(input.end(), c.after.begin(), c.after.end());
+        int told_count = 0;
         for (const std::string& l : input) {
             e.send(l);
-            // At most a message that the table came out smaller: a power of two of entries.
+            // At most a message that the table came out smaller: a power of two of entries
+            // that take at most half of physical memory.
             for (const std::string& reply : e.sync()) {
                 unsigned long long entries = 0;
                 char end = 0;
                 bool told =
                     std::sscanf(reply.c_str(), "telluser Hash table reduced to %llu entries%c", &entries, &end) == 1;
                 EXPECT_TRUE(told && entries > 0 && (entries & (entries - 1)) == 0) << reply;
+                EXPECT_LE((entries + 3) * sizeof(tt_entry_t), memory / 2) << reply;
+                told_count++;
             }
         }
+        EXPECT_EQ(told_count, c.reduced ? 1 : 0);
         e.send("sd 4");
         e.send("go");
         tracker_t tracker;

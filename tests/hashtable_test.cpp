@@ -6,6 +6,7 @@
 #include "evaluate.h"
 #include "game.h"
 #include "hashtable.h"
+#include "platform.h"
 #include "variants.h"
 
 #include "test_support.h"
@@ -76,6 +77,28 @@ TEST(TableSize, SetSizeReplacesTheGamesTable)
         EXPECT_EQ(game->tt->entries[game->tt->size + 2].key, 0u);
         EXPECT_EQ(game->tt->entries[0].depth, 0);
     }
+    game_free(game);
+}
+
+// However much is asked for, the slots take at most half of physical memory, and the
+// largest power of two below that is what the game gets.
+TEST(TableSize, RequestBeyondHalfOfPhysicalMemoryIsCut)
+{
+    build_tables();
+    const uint64_t memory = physical_memory_bytes();
+    ASSERT_GT(memory, 0u);
+    const uint64_t most = tt_max_entries();
+    EXPECT_LE((most + 3) * sizeof(tt_entry_t), memory / 2);
+    EXPECT_GT((most + 4) * sizeof(tt_entry_t), memory / 2);
+    game_t* game = new_chess_game();
+    ASSERT_NE(game, nullptr);
+    for (uint64_t requested : {UINT64_MAX, tt_round_size(most) * 2}) {
+        EXPECT_FALSE(tt_set_size(game, requested)) << requested;
+        ASSERT_NE(game->tt, nullptr);
+        EXPECT_EQ(game->tt_size, tt_round_size(most)) << requested;  // as long as that much can be had
+    }
+    EXPECT_TRUE(tt_set_size(game, 1024));
+    EXPECT_EQ(game->tt_size, 1024u);
     game_free(game);
 }
 

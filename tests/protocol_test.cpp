@@ -7,9 +7,10 @@
 // is. A "ping" answered with "pong" marks the end of the replies to the lines before it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -548,19 +549,21 @@ TEST(ProtocolQueries, CommandsWithoutARepliesStayQuiet)
 
 TEST(ProtocolQueries, ReadfenAndReadepdTakeTheFirstLineOfAFile)
 {
-    char path[] = "/tmp/tarnwick-protocol-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("tarnwick-protocol-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
-    const std::string text = fen + "\n8/8/8/8/8/8/8/8 w - - 0 1\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << fen << "\n8/8/8/8/8/8/8/8 w - - 0 1\n";
+        ASSERT_TRUE(out.good());
+    }
     struct case_t {
         lines_t input;  // after "force"
         const char* prompt;
         bool read;  // the file's position is on the board
     };
-    const std::string file = path;
+    const std::string file = path.string();
     const case_t cases[] = {
         {{"readfen " + file}, "#[Chess] 0b>", true},  // creates the game
         {{"readepd " + file}, "#[Chess] 0b>", true},
@@ -585,7 +588,7 @@ TEST(ProtocolQueries, ReadfenAndReadepdTakeTheFirstLineOfAFile)
             EXPECT_EQ(e.sync(), tracker.moves_listing());
         }
     }
-    unlink(path);
+    std::filesystem::remove(path);
 }
 
 // ---------------------------------------------------------------------------
@@ -1250,6 +1253,7 @@ TEST(ProtocolRobustness, ControlCharactersAndOtherBytesBetweenCommands)
          "e2e4",
          {"Illegal move: \xe2\x80\x8b"
           "e2e4"}},
+        {"\x1a", {"Illegal move: \x1a"}},  // no end of input: the streams are binary
         {"ping 1\r", {"pong 1"}},
         {"\tping 2", {"pong 2"}},
         {"\x0b\x0c ping 3", {"pong 3"}},

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "win32.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -251,9 +258,50 @@ output_t output_of(Call&& call)
 
 // Standard input replaced by the read end of a fresh pipe for the life of the object. The
 // write end stays open until close_writer(), so before that the pipe is empty and silent or
-// holds what was written, but is never at its end.
+// holds what was written, but is never at its end. On Windows the pipe becomes both the C
+// run-time's descriptor 0 and the process's standard input handle.
 class stdin_pipe_t {
 public:
+#ifdef _WIN32
+    stdin_pipe_t()
+    {
+        saved_ = _dup(0);  // -1 when standard input is closed
+        HANDLE reader, writer;
+        if (!CreatePipe(&reader, &writer, nullptr, 0)) return;
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(reader), _O_RDONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(reader);
+            CloseHandle(writer);
+            return;
+        }
+        writer_ = writer;
+        ok_ = fd == 0 || _dup2(fd, 0) == 0;
+        if (fd != 0) _close(fd);
+        SetStdHandle(STD_INPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(0)));
+    }
+    ~stdin_pipe_t()
+    {
+        close_writer();
+        if (saved_ >= 0) {
+            _dup2(saved_, 0);
+            _close(saved_);
+            SetStdHandle(STD_INPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(0)));
+        } else {
+            close_standard_input();
+        }
+    }
+    bool write_text(const char* text)
+    {
+        const DWORD n = static_cast<DWORD>(std::strlen(text));
+        DWORD written = 0;
+        return writer_ && WriteFile(writer_, text, n, &written, nullptr) && written == n;
+    }
+    void close_writer()
+    {
+        if (writer_) CloseHandle(writer_);
+        writer_ = nullptr;
+    }
+#else
     stdin_pipe_t()
     {
         saved_ = dup(STDIN_FILENO);  // -1 when standard input is closed
@@ -274,10 +322,6 @@ public:
         }
         if (reader_ >= 0 && reader_ != STDIN_FILENO) close(reader_);
     }
-    stdin_pipe_t(const stdin_pipe_t&) = delete;
-    stdin_pipe_t& operator=(const stdin_pipe_t&) = delete;
-
-    bool ok() const { return ok_; }
     bool write_text(const char* text)
     {
         const size_t n = std::strlen(text);
@@ -289,11 +333,42 @@ public:
         if (writer_ >= 0) close(writer_);
         writer_ = -1;
     }
+#endif
+    stdin_pipe_t(const stdin_pipe_t&) = delete;
+    stdin_pipe_t& operator=(const stdin_pipe_t&) = delete;
+
+    bool ok() const { return ok_; }
+
+    // Reads up to n bytes of standard input as the engine's line reader does (descriptor 0):
+    // the count, 0 at the end.
+    static int read_standard_input(char* buf, int n)
+    {
+#ifdef _WIN32
+        return _read(0, buf, static_cast<unsigned>(n));
+#else
+        return static_cast<int>(read(STDIN_FILENO, buf, static_cast<size_t>(n)));
+#endif
+    }
+
+    // Closes standard input altogether, descriptor and handle.
+    static void close_standard_input()
+    {
+#ifdef _WIN32
+        _close(0);
+        SetStdHandle(STD_INPUT_HANDLE, nullptr);
+#else
+        close(STDIN_FILENO);
+#endif
+    }
 
 private:
     int saved_ = -1;
+#ifdef _WIN32
+    HANDLE writer_ = nullptr;
+#else
     int reader_ = -1;
     int writer_ = -1;
+#endif
     bool ok_ = false;
 };
 
