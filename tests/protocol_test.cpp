@@ -10,16 +10,20 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_process.h"
+#include "test_support.h"
 
 namespace {
 
 using namespace engine_process;
+using test_support::note_name;
 
 const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
 
@@ -87,8 +91,8 @@ TEST(ProtocolStartup, XboardIsRecognisedOnlyAsTheWholeLine)
     const case_t cases[] = {
         {"xboard", "#[-]>\n"},
         {"  xboard \t", "#[-]>\n"},
-        {"xboard x", "#[-]>Illegal move: xboard x\n#[-]>"},
-        {"xboardx", "#[-]>Illegal move: xboardx\n#[-]>"},
+        {"xboard x", "#[-]>Error (unknown command): xboard\n#[-]>"},
+        {"xboardx", "#[-]>Error (unknown command): xboardx\n#[-]>"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.line);
@@ -107,7 +111,8 @@ TEST(ProtocolStartup, PromptAndMemoryCommandsActOnlyAtTheStartOfTheLine)
     for (const char* line : {"xprompt on", "xmemory 4", "the prompt on"}) {
         SCOPED_TRACE(line);
         e.send(line);
-        EXPECT_EQ(e.sync(), lines_t{std::string("Illegal move: ") + line});
+        std::string word(line, std::strcspn(line, " "));
+        EXPECT_EQ(e.sync(), lines_t{"Error (unknown command): " + word});
         EXPECT_EQ(e.last_prompt(), "");  // the prompt stays off
     }
     e.send("prompt on");
@@ -202,16 +207,15 @@ TEST(ProtocolHandshake, BerolinaPawnsMoveDiagonally)
 // ---------------------------------------------------------------------------
 // Settings
 
-TEST(ProtocolSettings, ThinkingOutputFollowsPostAndNopostForTheNextGame)
+TEST(ProtocolSettings, ThinkingOutputFollowsPostAndNopostAtOnce)
 {
     struct case_t {
         lines_t input;
         bool thinking;
     };
     const case_t cases[] = {
-        {{"nopost", "new"}, false},         {{"nopost", "post", "new"}, true},
-        {{"new", "nopost"}, true},  // the game in progress keeps its output
-        {{"nopost", "new", "post"}, false}, {{"new"}, true},
+        {{"nopost", "new"}, false},        {{"nopost", "post", "new"}, true}, {{"new", "nopost"}, false},
+        {{"nopost", "new", "post"}, true}, {{"new"}, true},                   {{"new", "post", "nopost"}, false},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.input));
@@ -595,38 +599,45 @@ TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
 {
     const char* const promotion_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
     const char* const castling_fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+    enum answer_e { PLAYED, ILLEGAL, UNKNOWN, QUIET };
     struct case_t {
         lines_t setup;  // followed by "force"
         const char* text;
-        bool played;
-        bool listing;  // the generated moves are listed on standard error
+        answer_e answer;  // ILLEGAL: "Illegal move: TEXT"; UNKNOWN: "Error (unknown command): WORD"
+        bool listing;     // the generated moves are listed on standard error
         const char* prompt;
     };
     const case_t cases[] = {
-        {{"new"}, "e2e4", true, false, "#[Chess] 1b>"},
-        {{"new"}, "  e2e4", true, false, "#[Chess] 1b>"},
-        {{"new"}, "e2e5", false, true, "#[Chess] 0w>"},
-        {{"new"}, "e2", false, true, "#[Chess] 0w>"},
-        {{"new"}, "e2e4x", false, false, "#[Chess] 0w>"},
-        {{"new"}, "e2e4q", false, false, "#[Chess] 0w>"},
-        {{"new"}, "exit", false, true, "#[Chess] 0w>"},
-        {{"new"}, "bk", false, true, "#[Chess] 0w>"},
-        {{"new"}, ".", false, true, "#[Chess] 0w>"},
-        {{"new"}, "O-O", false, true, "#[Chess] 0w>"},
-        {{"new"}, "N@e4", false, true, "#[Chess] 0w>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8q", true, false, "#[Chess] 1b+>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8Q", true, false, "#[Chess] 1b+>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8n", true, false, "#[Chess] 1b>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8", false, false, "#[Chess] 0w>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8k", false, false, "#[Chess] 0w>"},
-        {{std::string("setboard ") + castling_fen}, "e1g1", true, false, "#[Chess] 1b>"},
-        {{std::string("setboard ") + castling_fen}, "O-O", true, false, "#[Chess] 1b>"},
-        {{std::string("setboard ") + castling_fen}, "O-O-O", false, true, "#[Chess] 0w>"},
-        {{"variant spartan", "force", "e2e4"}, "e7d6", true, false, "#[Spartan chess] 2w>"},
-        {{"variant spartan", "force", "e2e4"}, "e7e6", false, true, "#[Spartan chess] 1b>"},
-        {{"variant seirawan"}, "b1c3h", true, false, "#[Seirawan chess] 1b>"},
-        {{"variant seirawan"}, "g1f3e", true, false, "#[Seirawan chess] 1b>"},
-        {{"variant seirawan"}, "b1c3x", false, false, "#[Seirawan chess] 0w>"},
+        {{"new"}, "e2e4", PLAYED, false, "#[Chess] 1b>"},
+        {{"new"}, "  e2e4", PLAYED, false, "#[Chess] 1b>"},
+        {{"new"}, "e2e5", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"new"}, "e2", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e9", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4x", ILLEGAL, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4q", ILLEGAL, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4xy", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "help", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "exit", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, "bk", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, ".", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, "hover e4", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, "O-O", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"new"}, "N@e4", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"new"}, "usermove e2e4", PLAYED, false, "#[Chess] 1b>"},
+        {{"new"}, "usermove e2e5", ILLEGAL, true, "#[Chess] 0w>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8q", PLAYED, false, "#[Chess] 1b+>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8Q", PLAYED, false, "#[Chess] 1b+>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8n", PLAYED, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8", ILLEGAL, false, "#[Chess] 0w>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8k", ILLEGAL, false, "#[Chess] 0w>"},
+        {{std::string("setboard ") + castling_fen}, "e1g1", PLAYED, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + castling_fen}, "O-O", PLAYED, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + castling_fen}, "O-O-O", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"variant spartan", "force", "e2e4"}, "e7d6", PLAYED, false, "#[Spartan chess] 2w>"},
+        {{"variant spartan", "force", "e2e4"}, "e7e6", ILLEGAL, true, "#[Spartan chess] 1b>"},
+        {{"variant seirawan"}, "b1c3h", PLAYED, false, "#[Seirawan chess] 1b>"},
+        {{"variant seirawan"}, "g1f3e", PLAYED, false, "#[Seirawan chess] 1b>"},
+        {{"variant seirawan"}, "b1c3x", ILLEGAL, false, "#[Seirawan chess] 0w>"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup) + c.text);
@@ -637,7 +648,11 @@ TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
         EXPECT_EQ(e.sync(), lines_t{});
         e.take_stderr();
         e.send(c.text);
-        lines_t expected = c.played ? lines_t{} : lines_t{"Illegal move: " + trimmed(c.text)};
+        const std::string text = trimmed(c.text);
+        lines_t expected;
+        if (c.answer == ILLEGAL)
+            expected = {"Illegal move: " + (begins_with(text, "usermove ") ? text.substr(9) : text)};
+        if (c.answer == UNKNOWN) expected = {"Error (unknown command): " + text.substr(0, text.find(' '))};
         EXPECT_EQ(e.sync(), expected);
         std::string err = e.take_stderr();
         if (c.listing) {
@@ -671,8 +686,8 @@ TEST(ProtocolMoveInput, WithoutAGameEveryOtherLineIsAnIllegalMove)
     const case_t cases[] = {
         {"e2e4", {"Illegal move: e2e4"}},
         {"", {"Illegal move: "}},
-        {"exit", {"Illegal move: exit"}},
-        {"hello world", {"Illegal move: hello world"}},
+        {"hello world", {"Error (unknown command): hello"}},
+        {"exit", {}},
         // Commands that need a game do nothing.
         {"undo", {}},
         {"remove", {}},
@@ -879,60 +894,205 @@ TEST(ProtocolThinking, MoveNowPlaysTheBestMoveFoundSoFar)
     EXPECT_EQ(without_thinking(e.sync()), lines_t{});
 }
 
-TEST(ProtocolThinking, PingIsAnsweredWhileTheSearchGoesOn)
+// What a line sent while the engine thinks on its own move does.
+enum class during_think_e {
+    abandons,   // the search stops and sends nothing more; then the line is served
+    moves_now,  // the search stops and its move is sent; then the line is served
+    kept,       // the search goes on; the line is served right after the move
+    at_once,    // served while the search goes on
+};
+
+struct think_line_case_t {
+    const char* note;
+    const char* line;
+    during_think_e effect;
+    lines_t replies;            // the engine's replies to the line
+    const char* fen_after;      // abandons: the position then ("" = the start, null = the game so far)
+    bool engine_plays = true;   // afterwards the engine answers the interface's moves
+    bool interface_move = false;  // the line is a move of the interface, played after the engine's
+    bool thinking = true;         // the next think prints thinking lines
+};
+
+void PrintTo(const think_line_case_t& c, std::ostream* os) { *os << c.note; }
+
+class LineDuringThinkTest : public ::testing::TestWithParam<think_line_case_t> {};
+
+bool has_illegal_move(const lines_t& lines)
+{
+    for (const std::string& l : lines)
+        if (begins_with(l, "Illegal move")) return true;
+    return false;
+}
+
+// Each line 0.3 s into a six-second think of the engine (Black, after e2e4). Afterwards the
+// interface plays on as it would, and its board and the engine's must agree.
+TEST_P(LineDuringThinkTest, HasItsEffectAndTheBoardsAgree)
+{
+    using enum during_think_e;
+    const think_line_case_t& c = GetParam();
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("st 6");
+    e.send("e2e4");
+    auto tracker = std::make_unique<tracker_t>();
+    ASSERT_TRUE(tracker->play("e2e4"));
+    usleep(300000);
+    e.send(c.line);
+    lines_t before, after, all;  // the engine's lines before its move (or the stop) and after
+    if (c.effect == abandons) {
+        before = e.sync();
+        for (const std::string& l : before) EXPECT_FALSE(is_move_line(l)) << "a move of the abandoned search: " << l;
+        if (c.fen_after) tracker = std::make_unique<tracker_t>(new_chess_game, *c.fen_after ? c.fen_after : nullptr);
+    } else {
+        if (c.effect != moves_now) e.send("?");
+        take_engine_move(e, *tracker, &before);
+        before.pop_back();
+        if (c.interface_move) {
+            ASSERT_TRUE(tracker->play(trimmed(std::string(c.line)).substr(std::string(c.line).rfind(' ') + 1)));
+            e.send("?");
+            lines_t second;
+            take_engine_move(e, *tracker, &second);
+            all.insert(all.end(), second.begin(), second.end());
+        }
+        after = without_thinking(e.sync());
+    }
+    all.insert(all.end(), before.begin(), before.end());
+    all.insert(all.end(), after.begin(), after.end());
+    lines_t replies = c.effect == at_once ? without_thinking(before) : c.effect == abandons ? lines_t{} : after;
+    lines_t quiet = c.effect == at_once ? after : without_thinking(before);
+    if (c.effect != abandons) {
+        EXPECT_EQ(replies, c.replies);
+        EXPECT_EQ(quiet, lines_t{});
+    } else {
+        EXPECT_EQ(without_thinking(before), c.replies);
+    }
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker->moves_listing());
+
+    // The interface's next move is taken, and the engine answers it while it plays.
+    std::string mine = tracker->legal_moves().at(0);
+    ASSERT_TRUE(tracker->play(mine));
+    e.send(mine);
+    if (c.engine_plays) {
+        e.send("?");
+        lines_t seen;
+        take_engine_move(e, *tracker, &seen);
+        EXPECT_EQ(!thinking_of(seen).empty(), c.thinking) << joined(seen);
+        all.insert(all.end(), seen.begin(), seen.end());
+    }
+    lines_t rest = e.sync();
+    all.insert(all.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(has_illegal_move(all)) << joined(all);
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker->moves_listing());
+}
+
+const char* const rook_ending_fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+
+using enum during_think_e;
+const think_line_case_t think_line_cases[] = {
+    {"force", "force", abandons, {}, nullptr, false},
+    {"new", "new", abandons, {}, ""},
+    {"result", "result 1-0 {Black resigns}", abandons, {}, nullptr, false},
+    {"setboard", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", abandons, {}, rook_ending_fen},
+    {"undo", "undo", abandons, {}, ""},
+    {"remove", "remove", abandons, {}, ""},
+    {"variant", "variant normal", abandons, {}, ""},
+    {"move_now", "?", moves_now, {}, nullptr},
+    {"exit", "exit", moves_now, {}, nullptr},
+    {"edit", "edit", moves_now, {"Error (unknown command): edit"}, nullptr},
+    {"move", "d2d4", moves_now, {}, nullptr, true, true},
+    {"usermove", "usermove d2d4", moves_now, {}, nullptr, true, true},
+    {"ping", "ping 7", kept, {"pong 7"}, nullptr},
+    {"time", "time 6000", kept, {}, nullptr},
+    {"otim", "otim 6000", kept, {}, nullptr},
+    {"level", "level 40 5 0", kept, {}, nullptr},
+    {"st", "st 1", kept, {}, nullptr},
+    {"sd", "sd 2", kept, {}, nullptr},
+    {"memory", "memory 1", kept, {}, nullptr},
+    {"bk", "bk", kept, {}, nullptr},
+    {"unknown", "help me", kept, {"Error (unknown command): help"}, nullptr},
+    {"lift", "lift e7", at_once, {"highlight 8/8/4Y3/4Y3/8/8/8/8"}, nullptr},
+    {"put", "put e5", at_once, {}, nullptr},
+    {"hover", "hover e5", at_once, {}, nullptr},
+    {"random", "random", at_once, {}, nullptr},
+    {"easy", "easy", at_once, {}, nullptr},
+    {"nopost", "nopost", at_once, {}, nullptr, true, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineDuringThinkTest, ::testing::ValuesIn(think_line_cases), note_name());
+
+TEST(ProtocolThinking, PingIsAnsweredRightAfterTheMove)
 {
     engine_t e;
     start_long_search(e);
     e.send("ping 9");
-    lines_t before = e.until_line("pong 9");
-    for (const std::string& l : before) EXPECT_FALSE(is_move_line(l)) << l;
-    int depth_before = 0;
-    for (const thinking_t& t : thinking_of(before)) depth_before = t.depth;
-    // The search continues where it was: the next line is one iteration deeper.
-    std::string next = e.line();
-    thinking_t t;
-    ASSERT_TRUE(parse_thinking(next, &t)) << next;
-    if (depth_before) {
-        EXPECT_EQ(t.depth, depth_before + 1);
-    }
     e.send("?");
+    e.send("ping 10");
     tracker_t tracker;
-    take_engine_move(e, tracker);
+    lines_t seen;
+    take_engine_move(e, tracker, &seen);
+    EXPECT_EQ(without_thinking(seen).size(), 1u) << joined(seen);  // the move, no pong before it
+    EXPECT_EQ(e.line(), "pong 9");
+    EXPECT_EQ(e.line(), "pong 10");
 }
 
-TEST(ProtocolThinking, OtherLinesDuringTheSearchAreDropped)
+TEST(ProtocolThinking, EndOfInputEndsTheThinkWithoutAMove)
+{
+    for (const char* last : {"", "ping 3"}) {
+        SCOPED_TRACE(last);
+        engine_t e;
+        start_long_search(e);  // a thousand seconds: only the end of input ends it in time
+        if (*last) e.send(last);
+        e.close_input();
+        EXPECT_EQ(e.exit_status(), 0);
+        std::istringstream rest(e.rest());
+        for (std::string l; std::getline(rest, l);) EXPECT_TRUE(is_thinking(l)) << l;
+    }
+}
+
+TEST(ProtocolThinking, PauseSuspendsTheThinkUntilResume)
 {
     engine_t e;
-    start_long_search(e);
-    for (const char* line : {"force", "e7e5", "new", "sd 1", "undo", "level 40 5 0", "?"}) e.send(line);
+    e.start_xboard();
+    e.send("new");
+    e.send("st 1");
+    e.send("go");
+    e.until(is_thinking, "the first thinking line");
+    e.send("pause");
+    e.send("ping 3");        // kept while paused: the engine is on move
+    e.send("lift e2");       // served in the pause
+    EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
+              "highlight 8/8/8/8/4Y3/4Y3/8/8");
+    // Suspended: no thinking and no move, although its second has passed.
+    usleep(1500000);
+    e.send("lift g1");
+    EXPECT_EQ(e.line(), "highlight 8/8/8/8/8/5Y1Y/8/8");
+    e.send("resume");
     tracker_t tracker;
+    lines_t seen;
+    take_engine_move(e, tracker, &seen);
+    EXPECT_EQ(without_thinking(seen).size(), 1u) << joined(seen);
+    EXPECT_EQ(e.line(), "pong 3");
+}
+
+TEST(ProtocolThinking, PauseBetweenSearchesHoldsTheNextOne)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("sd 3");
+    e.send("pause");
+    EXPECT_EQ(e.sync(), lines_t{});
+    e.send("e2e4");
+    EXPECT_EQ(e.sync(), lines_t{}) << "the engine thought while paused";
+    e.send("resume");
+    tracker_t tracker;
+    ASSERT_TRUE(tracker.play("e2e4"));
     take_engine_move(e, tracker);
-    EXPECT_EQ(without_thinking(e.sync()), lines_t{});
-    // Still playing the same game: the board holds the engine's move only, and the engine
-    // answers the next move.
     e.send("moves");
     EXPECT_EQ(e.sync(), tracker.moves_listing());
-    e.send("sd 3");
-    std::string reply = tracker.legal_moves().at(0);
-    ASSERT_TRUE(tracker.play(reply));
-    e.send(reply);
-    take_engine_move(e, tracker);
-}
-
-TEST(ProtocolThinking, PauseDropsLinesUntilResume)
-{
-    engine_t e;
-    start_long_search(e);
-    e.send("pause");
-    e.send("ping 3");  // dropped by the pause
-    e.send("resume");
-    e.send("ping 4");
-    lines_t before = e.until_line("pong 4");
-    before.pop_back();
-    for (const std::string& l : before) EXPECT_TRUE(is_thinking(l)) << l;
-    e.send("?");
-    tracker_t tracker;
-    take_engine_move(e, tracker);
 }
 
 TEST(ProtocolThinking, QuitEndsTheProgramDuringTheSearch)
@@ -1206,18 +1366,19 @@ TEST(ProtocolRobustness, LongLineIsReadInPiecesOf65535Characters)
     EXPECT_EQ(e.until_line("pong 5"), (lines_t{"normal", "spartan", "seirawan", "pong 5"}));
 }
 
-TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoIllegalMoveReplies)
+TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoReplies)
 {
     for (bool with_game : {false, true}) {
         SCOPED_TRACE(with_game ? "with a game" : "without a game");
         engine_t e;
         e.start_xboard();
         if (with_game) e.send("new");
-        e.send(std::string(70000, 'z'));
+        // An illegal move with a long tail, then a piece that is one long word.
+        e.send("e2e5 " + std::string(70000 - 5, 'z'));
         lines_t reply = e.sync();
         // The reply to the first piece is cut to the 64 KiB output buffer but still ends its line.
-        const std::string first = "Illegal move: " + std::string(65535 - 15, 'z');
-        const std::string second = "Illegal move: " + std::string(70000 - 65535, 'z');
+        const std::string first = "Illegal move: e2e5 " + std::string(65535 - 20, 'z');
+        const std::string second = "Error (unknown command): " + std::string(70000 - 65535, 'z');
         EXPECT_EQ(reply, (lines_t{first, second}));
         if (with_game) {
             std::string err = e.take_stderr();
@@ -1225,7 +1386,7 @@ TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoIllegalMoveReplies)
             for (size_t at = err.find("# Legal moves: "); at != std::string::npos;
                  at = err.find("# Legal moves: ", at + 1))
                 listings++;
-            EXPECT_EQ(listings, 2u);
+            EXPECT_EQ(listings, 1u);
             e.send("moves");
             tracker_t tracker;
             EXPECT_EQ(e.sync(), tracker.moves_listing());
@@ -1240,15 +1401,16 @@ TEST(ProtocolRobustness, ControlCharactersAndOtherBytesBetweenCommands)
         lines_t reply;
     };
     const case_t cases[] = {
-        {"\x01\x02\x03", {"Illegal move: \x01\x02\x03"}},
-        {"\x7f", {"Illegal move: \x7f"}},
-        {"\xff\xfe\xfd\xfc\xfb", {"Illegal move: \xff\xfe\xfd\xfc\xfb"}},
-        {"caf\xc3\xa9", {"Illegal move: caf\xc3\xa9"}},
-        {"\x1b[2J\x1b[H", {"Illegal move: \x1b[2J\x1b[H"}},
-        {"e2e4\x01", {"Illegal move: e2e4\x01"}},
+        {"\x01\x02\x03", {"Error (unknown command): \x01\x02\x03"}},
+        {"\x7f", {"Error (unknown command): \x7f"}},
+        {"\xff\xfe\xfd\xfc\xfb", {"Error (unknown command): \xff\xfe\xfd\xfc\xfb"}},
+        {"caf\xc3\xa9", {"Error (unknown command): caf\xc3\xa9"}},
+        {"\x1b[2J\x1b[H", {"Error (unknown command): \x1b[2J\x1b[H"}},
+        {"e2e4\x01", {"Error (unknown command): e2e4\x01"}},
+        {"e2e4\x01 x", {"Error (unknown command): e2e4\x01"}},
         {"\xe2\x80\x8b"
          "e2e4",
-         {"Illegal move: \xe2\x80\x8b"
+         {"Error (unknown command): \xe2\x80\x8b"
           "e2e4"}},
         {"ping 1\r", {"pong 1"}},
         {"\tping 2", {"pong 2"}},
