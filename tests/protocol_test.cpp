@@ -1353,6 +1353,144 @@ TEST(ProtocolPonder, ExpectedAndUnexpectedRepliesAreAnsweredWithLegalMoves)
     EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
 }
 
+// The engine (Black) has answered e2e4 at sd 3 and now ponders. Reads the ponder search's
+// lines (each starts with the reply it ponders on) up to one of at least min_depth; returns
+// that reply in coordinates and in the lines' text form, and the depth reached.
+struct pondering_seen_t {
+    std::string reply, text;
+    int depth = 0;
+};
+
+pondering_seen_t start_pondering(engine_t& e, tracker_t& tracker, int min_depth)
+{
+    e.start_xboard();
+    e.send("hard");
+    e.send("new");
+    e.send("st 1");
+    e.send("sd 3");
+    if (!tracker.play("e2e4")) e.fail("e2e4");
+    e.send("e2e4");
+    take_engine_move(e, tracker);
+    e.send("sd 60");  // served at once: the think after a hit searches as deep as the ponder search
+    pondering_seen_t seen;
+    for (;;) {
+        thinking_t t;
+        std::string l = e.line();
+        if (!parse_thinking(l, &t) || t.pv.empty()) e.fail("not a ponder line: " + l);
+        std::string reply = tracker.coordinates_of_text(t.pv[0]);
+        if (reply.empty()) e.fail("a ponder line that does not start with a legal reply: " + l);
+        if (!seen.reply.empty() && reply != seen.reply) e.fail("the ponder lines start with different replies");
+        seen = {reply, t.pv[0], t.depth};
+        if (t.depth >= min_depth) return seen;
+    }
+}
+
+TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
+{
+    for (bool hit : {true, false}) {
+        SCOPED_TRACE(hit ? "the expected reply" : "another reply");
+        engine_t e;
+        tracker_t tracker;
+        const pondering_seen_t pondering = start_pondering(e, tracker, 5);
+        std::string mine = hit ? pondering.reply : other_legal_move(tracker, pondering.reply);
+        ASSERT_TRUE(tracker.play(mine));
+        // As XBoard sends a move: the clocks first (under "st" the second per move stays).
+        e.send("time 6000");
+        e.send("otim 6000");
+        e.send(mine);
+        lines_t seen = e.until(is_move_line, "the engine's move");
+        ASSERT_TRUE(tracker.play(move_of(seen.back()))) << seen.back();
+        // Lines of the ponder search still in flight start with the pondered reply. The
+        // engine's think goes on from the ponder search's depth after a hit; otherwise it
+        // starts afresh at depth 2.
+        int first_depth = 0;
+        for (const thinking_t& t : thinking_of(seen))
+            if (t.pv.at(0) != pondering.text) {
+                first_depth = t.depth;
+                break;
+            }
+        if (hit) {
+            EXPECT_GE(first_depth, pondering.depth) << joined(seen);
+        } else {
+            EXPECT_EQ(first_depth, 2) << joined(seen);
+        }
+        e.send("moves");
+        EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// lift, put, hover, pause, resume and unknown words in every state
+
+struct state_case_t {
+    const char* note;
+    lines_t setup;        // after "xboard"; the tracker plays the moves among them
+    const char* lift;     // a square of the side to move and the highlight the engine answers
+    const char* highlight;
+    bool thinking;        // the engine thinks on its own move (its replies wait for its move)
+    bool searching;       // a ponder or analysis search runs
+};
+
+void PrintTo(const state_case_t& c, std::ostream* os) { *os << c.note; }
+
+class StateLinesTest : public ::testing::TestWithParam<state_case_t> {};
+
+TEST_P(StateLinesTest, AreServedWithoutChangingThePosition)
+{
+    const state_case_t& c = GetParam();
+    engine_t e;
+    e.start_xboard();
+    tracker_t tracker;
+    for (const std::string& l : c.setup) {
+        e.send(l);
+        if (l == "e2e4") {
+            ASSERT_TRUE(tracker.play(l));
+            if (!c.thinking) take_engine_move(e, tracker);  // and the engine ponders now
+        }
+    }
+    if (c.thinking || c.searching) e.until(is_thinking, "a thinking line");
+    const lines_t lines = {std::string("lift ") + c.lift, "put e4", "hover e4", "pause", "resume", "frobnicate x"};
+    for (const std::string& l : lines) e.send(l);
+    const lines_t expected = {std::string("highlight ") + c.highlight, "Error (unknown command): frobnicate"};
+    lines_t replies;
+    if (c.thinking) {
+        // lift is answered during the think, the unknown word after the move.
+        e.send("?");
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        seen.pop_back();
+        replies = without_thinking(seen);
+        lines_t after = without_thinking(e.sync());
+        replies.insert(replies.end(), after.begin(), after.end());
+    } else {
+        replies = without_thinking(e.sync());
+    }
+    EXPECT_EQ(replies, expected);
+    if (c.searching) {
+        // The search goes on: a pause holds it (no line while paused), resume continues it.
+        e.send("pause");
+        e.send(std::string("lift ") + c.lift);
+        EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
+                  std::string("highlight ") + c.highlight);
+        usleep(300000);
+        EXPECT_EQ(e.sync(), lines_t{}) << "thinking while paused";
+        e.send("resume");
+        e.until(is_thinking, "the search going on");
+    }
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+}
+
+const state_case_t state_cases[] = {
+    {"force", {"new", "force"}, "g1", "8/8/8/8/8/5Y1Y/8/8", false, false},
+    {"waiting", {"new"}, "g1", "8/8/8/8/8/5Y1Y/8/8", false, false},
+    {"thinking", {"new", "st 1000", "e2e4"}, "g8", "8/8/5Y1Y/8/8/8/8/8", true, false},
+    {"pondering", {"hard", "new", "sd 3", "e2e4"}, "g1", "8/8/8/8/8/5Y1Y/4Y3/8", false, true},
+    {"analysing", {"new", "analyze"}, "g1", "8/8/8/8/8/5Y1Y/8/8", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, StateLinesTest, ::testing::ValuesIn(state_cases), note_name());
+
 // ---------------------------------------------------------------------------
 // Robustness
 
