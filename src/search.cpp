@@ -18,8 +18,8 @@ bool search_should_stop(game_t* game)
 {
     if (game->node_limit && moves_searched == game->node_limit)
         search_aborted = true;
-    // Every 32768 nodes: the interface's waiting lines (which may stop the search), then the clock.
-    if ((nodes_visited & 0x7fff) == 0) {
+    // The interface's waiting lines first (they may stop the search), then the clock.
+    if ((nodes_visited & (POLL_INTERVAL - 1)) == 0) {
         if (game->input_hook && game->input_hook(game))
             search_aborted = true;
         else if (game->time_up_check && game->time_up_check(game))
