@@ -278,6 +278,8 @@ bool think(game_t* game, int depth_limit)
             beta = best_score + 1;
         }
         t_last = now_us();
+        // Times shown run from the move clock's start: a pause or a ponder hit moved it.
+        t0 = game->think_start;
 
         // Iteration summary and thinking line.
         if (game->out_print) {
