@@ -18,6 +18,16 @@ bool analysis_done;
 namespace {
 // The last think ran every iteration up to its depth limit.
 bool depth_limit_reached;
+
+// The ponder search in progress: the reply it assumes and what it saved of the game.
+struct pondering_t {
+    move_t expected;  // 0 when no ponder search runs
+    uint64_t node_limit;
+    game_hook_t input_hook;
+    game_hook_t time_up_check;
+    bool hit;  // the interface played the expected reply: the search is now the engine's think
+};
+pondering_t pondering;
 }  // namespace
 
 void print_pv_line(game_t* game)
@@ -83,6 +93,15 @@ void print_change_line(game_t* game, const char* mark, int reported, uint64_t t0
     game->out_print("<%2d>   %s   % 7.2f %8d  %+7.2f -> %+7.2f %2d /%2d ", reported, mark, seconds_since(t0),
                     static_cast<int>(nodes_visited), old_score / 100.0, v / 100.0, old_len, old_qdepth);
     print_line_tail(game);
+}
+
+// A ponder search's line starts with the reply it assumes, so that it reads from the
+// position the interface shows.
+void print_ponder_lead(game_t* game, char* text)
+{
+    move_t lead = game->infinite_search ? pondered_move() : 0;
+    if (lead)
+        game->out_thinking("%s ", move_to_text(lead, text));
 }
 
 // The root line becomes m followed by the line the search of m returned.
@@ -185,9 +204,12 @@ bool think(game_t* game, int depth_limit)
     int best = root.order[0];
     char text[256];
     if (legal == 1) {
-        if (game->out_thinking)
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " %s\n", 1, root.move_score[best],
-                               (now_us() - t0) / 10000, moves_searched, move_to_text(list.moves[best], text));
+        if (game->out_thinking) {
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, root.move_score[best],
+                               (now_us() - t0) / 10000, moves_searched);
+            print_ponder_lead(game, text);
+            game->out_thinking("%s\n", move_to_text(list.moves[best], text));
+        }
         analysis_done = true;
         depth_limit = 0;
     }
@@ -269,6 +291,8 @@ bool think(game_t* game, int depth_limit)
             beta = best_score + 1;
         }
         t_last = now_us();
+        // Times shown run from the move clock's start: a pause or a ponder hit moved it.
+        t0 = game->think_start;
 
         // Iteration summary and thinking line.
         if (game->out_print) {
@@ -281,6 +305,7 @@ bool think(game_t* game, int depth_limit)
         if (game->out_thinking) {
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, best_score, (now_us() - t0) / 10000,
                                moves_searched);
+            print_ponder_lead(game, text);
             for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
                 game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
             game->out_thinking("\n");
@@ -304,8 +329,10 @@ bool think(game_t* game, int depth_limit)
         }
         if (search_aborted)
             break;
-        if (game->input_hook && (game->input_hook(game) & 0xff))
+        if (game->input_hook && (game->input_hook(game) & 0xff)) {
+            search_aborted = true;  // stopped by a line, as a stop inside the search would be
             break;
+        }
         t0 = game->think_start;
         if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
             break;
@@ -337,28 +364,49 @@ bool think(game_t* game, int depth_limit)
     return true;
 }
 
+move_t pondered_move() { return pondering.hit ? 0 : pondering.expected; }
+
+bool ponder_hit(game_t* game, uint64_t start_us)
+{
+    if (!pondering.expected || pondering.hit || pondering.node_limit)
+        return false;
+    pondering.hit = true;
+    game->infinite_search = 0;
+    game->input_hook = pondering.input_hook;
+    // A clock command served during the pondering installed the check of its mode.
+    if (game->time_up_check == input_time_up)
+        game->time_up_check = pondering.time_up_check;
+    game->extra_time = 0;
+    game->think_start = start_us;
+    return true;
+}
+
 bool ponder_driver(game_t* game)
 {
-    move_t expected = game->ponder_move;
-    uint64_t node_limit = game->node_limit;
+    pondering = {game->ponder_move, game->node_limit, game->input_hook, game->time_up_check, false};
     game->node_limit = 0;
     game->infinite_search = 1;
-    make_move(game, expected);
-    game_hook_t input_hook = game->input_hook, time_up_check = game->time_up_check;
+    make_move(game, pondering.expected);
     game->input_hook = ponder_input_hook;
     set_infinite_time(game);
     bool played = think(game, 60);
+    const pondering_t p = pondering;
+    pondering = {};
+    if (p.hit)
+        return played;  // the think after the hit always plays: it was searching
     if (played)
         unmake_move(game);
     unmake_move(game);
-    game->input_hook = input_hook;
-    game->time_up_check = time_up_check;
+    game->input_hook = p.input_hook;
+    game->time_up_check = p.time_up_check;
     game->infinite_search = 0;
-    game->ponder_move = expected;
-    game->node_limit = node_limit;
-    if (!input_waiting())
+    game->ponder_move = p.expected;
+    game->node_limit = p.node_limit;
+    // A search that no line stopped ended on its own (a forced result, or the depth limit):
+    // it is not started again on the same move.
+    if (!search_aborted)
         game->ponder_move = 0;
-    return true;
+    return false;
 }
 
 bool analyse_driver(game_t* game)
@@ -368,15 +416,9 @@ bool analyse_driver(game_t* game)
     game->node_limit = 0;
     game_hook_t input_hook = game->input_hook, time_up_check = game->time_up_check;
     set_infinite_time(game);
-    for (;;) {
-        if (!game->analyse_mode) {
-            game->input_hook = input_hook;
-            game->time_up_check = time_up_check;
-            game->infinite_search = 0;
-            game->ponder_move = 0;
-            game->node_limit = node_limit;
-            return true;
-        }
+    // A line read inside the search may have ended the analysis already; one that the
+    // command loop must serve ends this call too (the loop starts the analysis again).
+    while (game->analyse_mode) {
         if (!analysis_done) {
             game_reserve_history(game);
             // A search that reached the depth limit, or a finished game, has analysed the
@@ -387,10 +429,15 @@ bool analyse_driver(game_t* game)
             // Nothing left to search: sleep until a line arrives instead of spinning.
             input_wait(100);
         }
-        // A line read inside the search may have ended the analysis already.
-        if (game->analyse_mode && game->input_hook)
-            game->input_hook(game);
+        if (game->analyse_mode && game->input_hook && game->input_hook(game))
+            break;
     }
+    game->input_hook = input_hook;
+    game->time_up_check = time_up_check;
+    game->infinite_search = 0;
+    game->ponder_move = 0;
+    game->node_limit = node_limit;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

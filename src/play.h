@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "move.h"
+
 struct game_t;
 
 // The root had no legal move and the side to move was in check.
@@ -15,10 +17,23 @@ extern bool analysis_done;
 // playing when the game is over: fifty-move rule, repetition, or no legal move.
 bool think(game_t* game, int depth_limit);
 
-// Thinks on the opponent's time after the expected reply; the board is the same after.
+// Thinks on the opponent's time after the expected reply. Returns true when the interface
+// played that reply during the search (ponder_hit), which then went on as the engine's own
+// think and played its move: the board holds both moves. Otherwise the board is the same
+// after, and false.
 bool ponder_driver(game_t* game);
 
-// Analyses the current position until analysis mode ends.
+// The reply the running ponder search assumes; 0 when none runs (or it has become a think).
+move_t pondered_move();
+
+// The interface has played the reply the ponder search assumes: the search goes on as the
+// engine's own think, under the game's time control, its move clock started at start_us
+// (a now_us reading). False, changing nothing, when no ponder search runs or the game has
+// a node budget (which the pondering did not keep to).
+bool ponder_hit(game_t* game, uint64_t start_us);
+
+// Analyses the current position until analysis mode ends, or until the input hook, called
+// between searches, reports a line that the command loop must serve.
 bool analyse_driver(game_t* game);
 
 // Writes the root principal variation in short form with move numbers.

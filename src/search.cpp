@@ -18,8 +18,13 @@ bool search_should_stop(game_t* game)
 {
     if (game->node_limit && moves_searched == game->node_limit)
         search_aborted = true;
-    if (game->time_up_check && (nodes_visited & 0x7fff) == 0 && game->time_up_check(game))
-        search_aborted = true;
+    // The interface's waiting lines first (they may stop the search), then the clock.
+    if ((nodes_visited & (POLL_INTERVAL - 1)) == 0) {
+        if (game->input_hook && game->input_hook(game))
+            search_aborted = true;
+        else if (game->time_up_check && game->time_up_check(game))
+            search_aborted = true;
+    }
     return search_aborted;
 }
 

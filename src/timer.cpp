@@ -6,7 +6,18 @@
 #include "game.h"
 #include "platform.h"
 
-void start_move_clock(game_t* game) { game->think_start = now_us(); }
+namespace {
+uint64_t clock_origin = 0;  // 0 = none
+}  // namespace
+
+void set_clock_origin(uint64_t us) { clock_origin = us; }
+
+void start_move_clock(game_t* game)
+{
+    uint64_t now = now_us();
+    game->think_start = clock_origin && clock_origin <= now ? clock_origin : now;
+    clock_origin = 0;
+}
 
 int32_t elapsed_ms(const game_t* game) { return static_cast<int32_t>((now_us() - game->think_start) / 1000); }
 

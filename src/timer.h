@@ -7,7 +7,11 @@
 
 struct game_t;
 
+// The move clock starts now, or at the time given to set_clock_origin since the last start.
 void start_move_clock(game_t* game);
+// The interface's move was read at us (a now_us reading): the next start_move_clock starts
+// the clock there, so the time taken to notice and read the move counts for the move.
+void set_clock_origin(uint64_t us);
 int32_t elapsed_ms(const game_t* game);
 
 // Milliseconds the engine may spend on the current move.

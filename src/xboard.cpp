@@ -213,6 +213,20 @@ uint64_t hash_entries = 1048576;
 char line[65536];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
 bool fixed_time_control = false;  // the last time control was "st", not "level"
+bool paused = false;              // "pause" between searches: no search starts until "resume"
+uint64_t line_read_at = 0;        // when the line being served was read (now_us)
+uint64_t move_sent_at = 0;        // when the engine's last move was sent
+
+// What the engine does while a line arrives. The first three index command_t::during.
+enum activity_e : uint8_t { THINKING, PONDERING, ANALYSING, IDLE };
+activity_e activity = IDLE;  // set while lines are served during a search
+
+// How a search that a line ended is concluded.
+enum stop_e : uint8_t { NO_STOP, STOP_MOVE_NOW, STOP_ABANDON };
+stop_e search_stop = NO_STOP;
+bool input_ended = false;  // standard input ended during a search
+bool thinking_silenced = false;
+print_hook_t silenced_thinking = nullptr;  // the game's thinking hook while a stopped search is silenced
 
 const char* const variant_names[] = {"normal", "spartan", "seirawan", nullptr};
 
@@ -241,6 +255,24 @@ const char* skip_white_space(const char* text)
     while (is_white_space(*text))
         text++;
     return text;
+}
+
+// Whether the first word of a line has the form of a move: coordinates (e2e4), a drop
+// (N@e4) or castling (O-O, O-O-O); the first two with an optional promotion or gating
+// letter. Only such text is answered "Illegal move" when no move fits it.
+bool looks_like_move(const char* text)
+{
+    auto is_square = [](const char* p) { return p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8'; };
+    auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    size_t n = std::strcspn(text, " \t");
+    if (n == 3 || n == 5)
+        if (std::strncmp(text, "O-O-O", n) == 0)
+            return true;
+    if (n != 4 && n != 5)
+        return false;
+    if (n == 5 && !is_letter(text[4]))
+        return false;
+    return is_square(text + 2) && (is_square(text) || (is_letter(text[0]) && text[1] == '@'));
 }
 
 [[noreturn]] void quit_program()
@@ -329,6 +361,47 @@ __attribute__((format(printf, 2, 0))) int write_output(const char* prefix, const
     return n < 0 ? 0 : (n > 65535 ? 65535 : n);
 }
 
+// ---------------------------------------------------------------------------
+// Lines kept during a search, served in order by the command loop once it is over. Each
+// entry is the time it was read (8 bytes) and the text with its terminating NUL. The
+// buffer holds at least one line of the longest length read, so no line is ever lost: a
+// search stops reading when the room for one more is gone.
+
+char kept_lines[2 * sizeof input_line + 64];
+size_t kept_size = 0;
+
+constexpr size_t kept_entry_max = sizeof(uint64_t) + sizeof input_line;
+
+bool room_for_a_line() { return sizeof kept_lines - kept_size >= kept_entry_max; }
+
+void keep_line(const char* text, uint64_t read_at)
+{
+    size_t n = std::strlen(text) + 1;
+    if (n > sizeof input_line || sizeof kept_lines - kept_size < sizeof read_at + n)
+        return;  // never: room_for_a_line() is asked before each read
+    std::memcpy(kept_lines + kept_size, &read_at, sizeof read_at);
+    std::memcpy(kept_lines + kept_size + sizeof read_at, text, n);
+    kept_size += sizeof read_at + n;
+}
+
+// Takes the oldest kept line into buf (which holds a line of input_line's size).
+bool take_kept_line(char* buf, uint64_t* read_at)
+{
+    if (kept_size == 0)
+        return false;
+    std::memcpy(read_at, kept_lines, sizeof *read_at);
+    const char* text = kept_lines + sizeof *read_at;
+    size_t n = std::strlen(text) + 1;
+    std::memcpy(buf, text, n);
+    size_t entry = sizeof *read_at + n;
+    std::memmove(kept_lines, kept_lines + entry, kept_size - entry);
+    kept_size -= entry;
+    return true;
+}
+
+// A line waits for the command loop: kept, or not yet read.
+bool line_waiting() { return kept_size > 0 || input_waiting(); }
+
 }  // namespace
 
 int protocol_print(const char* format, ...)
@@ -350,205 +423,15 @@ int protocol_telluser(const char* format, ...)
 }
 
 // ---------------------------------------------------------------------------
-// Commands while a search runs
-
-int think_input_hook(game_t* g)
-{
-    if (!input_waiting())
-        return 0;
-    if (!read_line(input_line, sizeof input_line))
-        return 0;
-    const char* text = skip_white_space(input_line);
-    if (contains(text, "random")) {
-        random_seed(static_cast<uint32_t>(std::time(nullptr)));
-    } else if (contains(text, "easy")) {
-        ponder_enabled = false;
-    } else if (contains(text, "hard")) {
-        ponder_enabled = true;
-    } else if (contains(text, "nopost")) {
-        set_thinking_hook(nullptr);
-    } else if (contains(text, "post")) {
-        set_thinking_hook(protocol_print);
-    } else if (text[0] == '?') {
-        return 1;
-    } else if (contains(text, "otim")) {
-    } else if (contains(text, "ping")) {
-        protocol_print("pong %s\n", argument(text, 5));
-    } else if (contains(text, "result")) {
-    } else if (contains(text, "time")) {
-    } else if (contains(text, "pause")) {
-        uint64_t t0 = now_us();
-        // A pause that meets the end of input ends; the command loop then ends the program.
-        while (read_line(input_line, sizeof input_line) && !contains(input_line, "resume")) {
-        }
-        g->think_start += now_us() - t0;
-    } else if (exact(text, "quit")) {
-        quit_program();
-    }
-    return 0;
-}
-
-int analyse_input_hook(game_t* g)
-{
-    if (!input_waiting())
-        return 0;
-    if (!read_line(input_line, sizeof input_line))
-        quit_program();  // the interface has gone: nothing more to analyse
-    analysis_done = false;
-    const char* text = skip_white_space(input_line);
-    if (contains(text, "undo")) {
-        take_back(g);
-        return 1;
-    }
-    if (contains(text, "new")) {
-        game_reset(g);
-        return 1;
-    }
-    if (contains(text, "exit")) {
-        g->analyse_mode = 0;
-        return 1;
-    }
-    if (contains(text, "setboard")) {
-        const char* blank = std::strchr(text, ' ');
-        if (blank)
-            fen_read(g, skip_white_space(blank));
-        g->ponder_move = 0;
-        return 1;
-    }
-    if (text[0] == '.')
-        return 0;
-    if (contains(text, "hint")) {
-        print_hint(g);
-        return 0;
-    }
-    if (contains(text, "bk"))
-        return 0;
-    if (contains(text, "ping")) {
-        // The interface was promised answers to "ping" at any time.
-        protocol_print("pong %s\n", argument(text, 5));
-        return 0;
-    }
-    if (exact(text, "quit"))
-        quit_program();
-    if (*text) {
-        game_reserve_history(g);
-        if (parse_user_move(g, text))
-            return 1;
-        protocol_print("Illegal move: %s\n", text);
-        return 0;
-    }
-    return 1;
-}
-
-int ponder_input_hook(game_t*) { return input_waiting() ? 1 : 0; }
-
-// ---------------------------------------------------------------------------
-// Engine turn
-
-void send_engine_move(const game_t* g)
-{
-    move_t m = g->move_history[g->ply - 1];
-    int n_lift = move_n_lift(m), n_put = move_n_put(m);
-    int from = move_origin(m), to = move_destination(m);
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (!move_from_holdings(m)) {
-        if ((n_lift == 0 && n_put == 1) || (n_lift == 2 && n_put == 2)) {
-            protocol_print("move %s\n", move_to_text(m, nullptr));
-            return;
-        }
-        char promo = is_promotion(m) ? lower(notation_letters[record_type(put_record(m, 0))]) : ' ';
-        protocol_print("move %s%s%c\n", square_name(from), square_name(to), promo);
-        return;
-    }
-    unsigned gated = last_put_record(m);
-    char letter = lower(notation_letters[record_type(gated)]);
-    if (n_lift == 2 && n_put == 3 && record_square(gated) != from) {
-        // Castling with the piece gated on the rook square: rook square onto king square.
-        int rook_square = from >= to ? to - 2 : to + 1;
-        int king_square = from >= to ? to + 2 : to - 2;
-        protocol_print("move %s%s%c\n", square_name(rook_square), square_name(king_square), letter);
-        return;
-    }
-    protocol_print("move %s%s%c\n", square_name(from), square_name(to), letter);
-}
+// The commands
 
 namespace {
 
-bool ponder_instead_of_reading(const game_t* g)
-{
-    return ponder_enabled && g && g->ponder_move && !input_waiting();
-}
+// Which steps of the engine turn follow a command.
+enum pass_e { PASS_FULL, PASS_ANALYSIS_ONLY, PASS_END };
 
-void claim_result(game_t* g)
-{
-    if (side_mated)
-        protocol_print("%s\n", g->board.side_to_move == white ? "0-1 {Black mates}" : "1-0 {White mates}");
-    else if (g->fifty_history[g->ply] >= 100)
-        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
-    else if (count_repetitions(g) <= 2)
-        protocol_print("1/2-1/2 {Stalemate}\n");
-    else
-        protocol_print("1/2-1/2 {Draw by repetition rule}\n");
-}
-
-void engine_think(game_t* g)
-{
-    if (nps_rate >= 0 && move_time_s == 0) {
-        protocol_print("telluser Warning: specifying NPS without fixed time per move is not implemented\n");
-        g->node_limit = static_cast<uint64_t>(nps_rate);
-    }
-    g->infinite_search = 0;
-    if (!game_reserve_history(g)) {
-        protocol_telluser("Out of memory for the game history\n");
-        return;
-    }
-    int depth = depth_cap > 0 && (search_depth > depth_cap || search_depth < 1) ? depth_cap : search_depth;
-    if (think(g, depth)) {
-        send_engine_move(g);
-        if (g->moves_to_go != 0 && --g->moves_to_go == 0)
-            g->moves_to_go = g->moves_per_control;
-    } else {
-        claim_result(g);
-    }
-}
-
-void engine_turn(bool play_step, bool always_play)
-{
-    if (play_step && game && (engine_active || always_play)) {
-        game->input_hook = think_input_hook;
-        if (game->board.side_to_move == engine_side) {
-            engine_think(game);
-        } else if (ponder_enabled && game->ponder_move) {
-            if (is_legal_move(game, game->ponder_move) && game_reserve_history(game))
-                ponder_driver(game);
-            else
-                game->ponder_move = 0;
-        }
-        engine_active = true;
-    }
-    if (game && game->analyse_mode) {
-        game->input_hook = analyse_input_hook;
-        analyse_driver(game);
-    }
-}
-
-void refresh_current_moves()
-{
-    current_moves.count = current_moves.next = 0;
-    if (game)
-        generate_moves(&current_moves, game, game->board.side_to_move);
-}
-
-void print_prompt()
-{
-    std::printf("#");
-    if (!game)
-        std::printf("[-]");
-    else
-        std::printf("[%s] %" PRIu64 "%c%s", game->variant_name ? game->variant_name : "", game->ply,
-                    game->board.side_to_move == white ? 'w' : 'b', game->board.in_check ? "+" : "");
-    std::printf(">");
-}
+bool take_line(game_t* g, const char* text, uint64_t read_at);
+void end_of_input(game_t* g);
 
 void print_features()
 {
@@ -664,161 +547,782 @@ void read_fen_file(const char* text)
     game->ponder_move = 0;
 }
 
-// Serves one command line. Returns which steps of the engine turn follow.
-enum pass_e { PASS_FULL, PASS_ANALYSIS_ONLY, PASS_PLAY_ALWAYS, PASS_END };
+// The handlers, one per row of the command table. Each gets the line without its leading
+// white space.
 
-pass_e dispatch(const char* text)
+pass_e cmd_nothing(const char*) { return PASS_FULL; }
+
+pass_e cmd_xboard(const char*)
 {
-    if (exact(text, "xboard")) {
-        prompt_on = false;
-        protocol_print("\n");
-    } else if (contains(text, "protover")) {
-        print_features();
-    } else if (contains(text, "accepted") || contains(text, "rejected") || contains(text, "option")) {
-    } else if (contains(text, "variants")) {
-        for (int i = 0; variant_names[i]; i++)
-            std::printf("%s\n", variant_names[i]);
-    } else if (contains(text, "variant")) {
-        select_variant(text);
-        if (!game)
-            return PASS_END;
-    } else if (exact(text, "new")) {
-        if (!replace_game())
-            return PASS_END;
-        search_depth = 60;
-        nps_rate = -1;
-        engine_side = black;
-        return PASS_PLAY_ALWAYS;
-    } else if (prefix(text, "memory")) {
-        unsigned long megabytes;
-        if (std::sscanf(argument(text, 7), "%lu", &megabytes) == 1) {
-            uint64_t mb = static_cast<uint64_t>(megabytes) & 0xffffffffu;
-            hash_entries = mb * 1048576u / 24u;
-            if (game && !tt_set_size(game, hash_entries))
-                protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
-        }
-    } else if (contains(text, "analyze") || contains(text, "analyse")) {
-        if (!game)
-            return PASS_END;
-        set_thinking_hook(protocol_print);
-        game->out_thinking = protocol_print;
-        game->analyse_mode = 1;
-        analysis_done = false;
-        engine_active = false;
-        return PASS_ANALYSIS_ONLY;
-    } else if (contains(text, "force")) {
-        engine_active = false;
-        return PASS_ANALYSIS_ONLY;
-    } else if (contains(text, "undo")) {
-        if (game)
-            take_back(game);
-    } else if (contains(text, "remove")) {
-        if (game) {
-            take_back(game);
-            take_back(game);
-        }
-    } else if (contains(text, "setboard")) {
-        const char* blank = std::strchr(text, ' ');
-        if (!game && !replace_game())
-            return PASS_END;
-        if (blank)
-            fen_read(game, skip_white_space(blank));
-        game->ponder_move = 0;
-    } else if (contains(text, "eval")) {
-        if (!game)
-            return PASS_END;
-        std::printf("%d\n", evaluate(game, game->board.side_to_move));
-    } else if (contains(text, "readfen") || contains(text, "readepd")) {
-        read_fen_file(text);
-    } else if (contains(text, "sd ")) {
-        int depth;
-        if (std::sscanf(text, "sd %d", &depth) == 1)
-            search_depth = depth;
-    } else if (contains(text, "go")) {
-        if (!game)
-            return PASS_END;
-        engine_active = true;
-        engine_side = game->board.side_to_move;
-        if (game->moves_per_control != 0) {
-            int64_t m = static_cast<int64_t>(game->ply / 2);
-            if (engine_side == white)
-                m += static_cast<int64_t>(game->ply % 2);
-            game->moves_to_go = game->moves_per_control - static_cast<int32_t>(m % game->moves_per_control);
-        }
-    } else if (contains(text, "st ")) {
-        int seconds;
-        if (std::sscanf(argument(text, 3), "%d", &seconds) == 1) {
-            move_time_s = seconds;
-            fixed_time_control = true;
-            if (game) {
-                int64_t ms = static_cast<int64_t>(seconds) * 1000;
-                set_fixed_time(game, static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms));
-                if (nps_rate >= 1)
-                    game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(seconds);
-            }
-        }
-    } else if (contains(text, "computer")) {
-    } else if (prefix(text, "prompt on")) {
-        prompt_on = true;
-    } else if (prefix(text, "prompt off")) {
-        prompt_on = false;
-    } else if (contains(text, "lift")) {
-        show_targets(argument(text, 5));
-    } else if (contains(text, "put")) {
-    } else if (contains(text, "random")) {
-        random_seed(static_cast<uint32_t>(std::time(nullptr)));
-    } else if (contains(text, "easy") || contains(text, "ponder off")) {
-        ponder_enabled = false;
-    } else if (contains(text, "hard") || contains(text, "ponder on")) {
-        ponder_enabled = true;
-    } else if (contains(text, "nopost")) {
-        set_thinking_hook(nullptr);
-    } else if (contains(text, "post")) {
-        set_thinking_hook(protocol_print);
-    } else if (text[0] == '?') {
-    } else if (contains(text, "hint")) {
-        if (!game)
-            return PASS_END;
-        print_hint(game);
-    } else if (contains(text, "otim")) {
-    } else if (contains(text, "ping")) {
-        protocol_print("pong %s\n", argument(text, 5));
-    } else if (contains(text, "result")) {
-    } else if (contains(text, "time")) {
-        set_clock_from_time(text);
-    } else if (contains(text, "nps")) {
-        int rate;
-        if (std::sscanf(argument(text, 4), "%d", &rate) == 1) {
-            nps_rate = rate;
-            if (game) {
-                game->node_limit = 0;
-                if (move_time_s >= 1 && rate >= 1)
-                    game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_s);
-            }
-        }
-    } else if (contains(text, "maxnodes")) {
-        unsigned count = 0;
-        if (std::sscanf(argument(text, 9), "%u", &count) != 1)
-            count = 0;
-        if (game)
-            game->node_limit = count;
-    } else if (contains(text, "level")) {
-        set_level(text);
-    } else if (exact(text, "quit")) {
-        quit_program();
-    } else if (exact(text, "board")) {
-        if (game)
-            board_print(&game->board);
-    } else if (exact(text, "moves")) {
-        print_moves();
-    } else if (game) {
-        game_reserve_history(game);
-        if (!parse_user_move(game, text) && *text)
-            protocol_print("Illegal move: %s\n", text);
-    } else {
-        protocol_print("Illegal move: %s\n", text);
+    prompt_on = false;
+    protocol_print("\n");
+    return PASS_FULL;
+}
+
+pass_e cmd_protover(const char*)
+{
+    print_features();
+    return PASS_FULL;
+}
+
+pass_e cmd_variants(const char*)
+{
+    for (int i = 0; variant_names[i]; i++)
+        std::printf("%s\n", variant_names[i]);
+    return PASS_FULL;
+}
+
+pass_e cmd_variant(const char* text)
+{
+    select_variant(text);
+    return game ? PASS_FULL : PASS_END;
+}
+
+pass_e cmd_new(const char*)
+{
+    if (game && game->analyse_mode) {
+        // In analysis: the variant's start position; the reset ends the analysis and the
+        // settings of the command loop stay.
+        game_reset(game);
+        return PASS_FULL;
+    }
+    if (!replace_game())
+        return PASS_END;
+    search_depth = 60;
+    nps_rate = -1;
+    engine_side = black;
+    engine_active = true;
+    return PASS_FULL;
+}
+
+pass_e cmd_memory(const char* text)
+{
+    unsigned long megabytes;
+    if (std::sscanf(argument(text, 7), "%lu", &megabytes) == 1) {
+        uint64_t mb = static_cast<uint64_t>(megabytes) & 0xffffffffu;
+        hash_entries = mb * 1048576u / 24u;
+        if (game && !tt_set_size(game, hash_entries))
+            protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
     }
     return PASS_FULL;
+}
+
+pass_e cmd_analyze(const char*)
+{
+    if (!game)
+        return PASS_END;
+    set_thinking_hook(protocol_print);
+    game->out_thinking = protocol_print;
+    game->analyse_mode = 1;
+    analysis_done = false;
+    engine_active = false;
+    return PASS_ANALYSIS_ONLY;
+}
+
+pass_e cmd_force(const char*)
+{
+    engine_active = false;
+    return PASS_ANALYSIS_ONLY;
+}
+
+pass_e cmd_undo(const char*)
+{
+    if (game)
+        take_back(game);
+    return PASS_FULL;
+}
+
+pass_e cmd_remove(const char*)
+{
+    if (game) {
+        take_back(game);
+        take_back(game);
+    }
+    return PASS_FULL;
+}
+
+pass_e cmd_setboard(const char* text)
+{
+    const char* blank = std::strchr(text, ' ');
+    if (!game && !replace_game())
+        return PASS_END;
+    if (blank)
+        fen_read(game, skip_white_space(blank));
+    game->ponder_move = 0;
+    return PASS_FULL;
+}
+
+pass_e cmd_eval(const char*)
+{
+    if (!game)
+        return PASS_END;
+    std::printf("%d\n", evaluate(game, game->board.side_to_move));
+    return PASS_FULL;
+}
+
+pass_e cmd_readfen(const char* text)
+{
+    read_fen_file(text);
+    return PASS_FULL;
+}
+
+pass_e cmd_sd(const char* text)
+{
+    int depth;
+    if (std::sscanf(text, "sd %d", &depth) == 1)
+        search_depth = depth;
+    return PASS_FULL;
+}
+
+pass_e cmd_go(const char*)
+{
+    if (!game)
+        return PASS_END;
+    game->analyse_mode = 0;  // in analysis "go" leaves it: the engine plays from here
+    engine_active = true;
+    engine_side = game->board.side_to_move;
+    if (game->moves_per_control != 0) {
+        int64_t m = static_cast<int64_t>(game->ply / 2);
+        if (engine_side == white)
+            m += static_cast<int64_t>(game->ply % 2);
+        game->moves_to_go = game->moves_per_control - static_cast<int32_t>(m % game->moves_per_control);
+    }
+    return PASS_FULL;
+}
+
+pass_e cmd_st(const char* text)
+{
+    int seconds;
+    if (std::sscanf(argument(text, 3), "%d", &seconds) == 1) {
+        move_time_s = seconds;
+        fixed_time_control = true;
+        if (game) {
+            int64_t ms = static_cast<int64_t>(seconds) * 1000;
+            set_fixed_time(game, static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms));
+            if (nps_rate >= 1)
+                game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(seconds);
+        }
+    }
+    return PASS_FULL;
+}
+
+pass_e cmd_prompt_on(const char*)
+{
+    prompt_on = true;
+    return PASS_FULL;
+}
+
+pass_e cmd_prompt_off(const char*)
+{
+    prompt_on = false;
+    return PASS_FULL;
+}
+
+pass_e cmd_lift(const char* text)
+{
+    show_targets(argument(text, 5));
+    return PASS_FULL;
+}
+
+pass_e cmd_random(const char*)
+{
+    random_seed(static_cast<uint32_t>(std::time(nullptr)));
+    return PASS_FULL;
+}
+
+pass_e cmd_ponder_off(const char*)
+{
+    ponder_enabled = false;
+    return PASS_FULL;
+}
+
+pass_e cmd_ponder_on(const char*)
+{
+    ponder_enabled = true;
+    return PASS_FULL;
+}
+
+// "post" and "nopost" set the thinking output of the games to come and of the game in
+// progress (the interface's Show Thinking acts at once).
+pass_e cmd_nopost(const char*)
+{
+    set_thinking_hook(nullptr);
+    if (game)
+        game->out_thinking = nullptr;
+    return PASS_FULL;
+}
+
+pass_e cmd_post(const char*)
+{
+    set_thinking_hook(protocol_print);
+    if (game)
+        game->out_thinking = protocol_print;
+    return PASS_FULL;
+}
+
+pass_e cmd_hint(const char*)
+{
+    if (!game)
+        return PASS_END;
+    print_hint(game);
+    return PASS_FULL;
+}
+
+// The game is over: the engine stops playing it (as after "force"), so no move of a search
+// the result stopped, nor of a new one, follows.
+pass_e cmd_result(const char*)
+{
+    engine_active = false;
+    return PASS_ANALYSIS_ONLY;
+}
+
+pass_e cmd_ping(const char* text)
+{
+    protocol_print("pong %s\n", argument(text, 5));
+    return PASS_FULL;
+}
+
+pass_e cmd_time(const char* text)
+{
+    set_clock_from_time(text);
+    return PASS_FULL;
+}
+
+pass_e cmd_nps(const char* text)
+{
+    int rate;
+    if (std::sscanf(argument(text, 4), "%d", &rate) == 1) {
+        nps_rate = rate;
+        if (game) {
+            game->node_limit = 0;
+            if (move_time_s >= 1 && rate >= 1)
+                game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_s);
+        }
+    }
+    return PASS_FULL;
+}
+
+pass_e cmd_maxnodes(const char* text)
+{
+    unsigned count = 0;
+    if (std::sscanf(argument(text, 9), "%u", &count) != 1)
+        count = 0;
+    if (game)
+        game->node_limit = count;
+    return PASS_FULL;
+}
+
+pass_e cmd_level(const char* text)
+{
+    set_level(text);
+    return PASS_FULL;
+}
+
+pass_e cmd_quit(const char*) { quit_program(); }
+
+pass_e cmd_board(const char*)
+{
+    if (game)
+        board_print(&game->board);
+    return PASS_FULL;
+}
+
+pass_e cmd_moves(const char*)
+{
+    print_moves();
+    return PASS_FULL;
+}
+
+pass_e cmd_exit(const char*)
+{
+    if (game)
+        game->analyse_mode = 0;  // outside analysis there is nothing to leave
+    return PASS_FULL;
+}
+
+// "pause" between searches holds the engine's next search until "resume". During a search
+// it suspends the search (and its move clock) until "resume": the lines read meanwhile are
+// taken as during the search, and one that stops the search also ends the pause.
+pass_e cmd_pause(const char*)
+{
+    if (activity == IDLE) {
+        paused = true;
+        return PASS_FULL;
+    }
+    const activity_e paused_activity = activity;
+    uint64_t t0 = now_us();
+    while (search_stop == NO_STOP && activity == paused_activity) {
+        if (!room_for_a_line()) {
+            search_stop = STOP_MOVE_NOW;
+            break;
+        }
+        if (!read_line(input_line, sizeof input_line)) {
+            end_of_input(game);
+            break;
+        }
+        const char* text = skip_white_space(input_line);
+        if (exact(text, "resume"))
+            break;
+        if (!exact(text, "pause"))
+            take_line(game, text, now_us());
+    }
+    // A ponder hit during the pause has started the move clock itself.
+    if (game && activity == paused_activity)
+        game->think_start += now_us() - t0;
+    return PASS_FULL;
+}
+
+pass_e cmd_resume(const char*)
+{
+    if (activity == IDLE)
+        paused = false;
+    return PASS_FULL;
+}
+
+pass_e cmd_unknown(const char* text)
+{
+    int n = static_cast<int>(std::strcspn(text, " \t"));
+    protocol_print("Error (unknown command): %.*s\n", n, text);
+    return PASS_FULL;
+}
+
+pass_e cmd_move(const char* text)
+{
+    if (!game) {
+        protocol_print("Illegal move: %s\n", text);
+        return PASS_FULL;
+    }
+    game_reserve_history(game);
+    if (!parse_user_move(game, text) && *text)
+        protocol_print("Illegal move: %s\n", text);
+    return PASS_FULL;
+}
+
+pass_e cmd_usermove(const char* text) { return cmd_move(skip_white_space(text + std::strlen("usermove"))); }
+
+// ---------------------------------------------------------------------------
+// The command table: the main loop and the input hooks of the three searches walk it in
+// this order and take the first row that matches.
+
+enum match_e : uint8_t {
+    EXACT,      // the whole line is the word
+    PREFIX,     // the line begins with the word
+    CONTAINS,   // the word occurs in the line
+    EMPTY,      // the line is empty
+    MOVE_TEXT,  // the first word has the form of a move
+    ANY,        // every line
+};
+
+// What a line does while a search runs.
+enum during_e : uint8_t {
+    SERVE,        // served at once; the search goes on
+    KEEP,         // kept; served when the search is over (after the engine's move is sent)
+    MOVE_NOW,     // the search stops and its move is sent; then the line is served
+    STOP,         // the search stops and nothing more of it is sent; then the line is served
+    HIT_OR_STOP,  // the reply a ponder search assumes turns it into the engine's own think;
+                  // any other move stops it
+};
+
+struct command_t {
+    match_e match;
+    const char* word;
+    pass_e (*serve)(const char* text);
+    during_e during[3];  // while thinking on the engine's move, pondering, analysing
+};
+
+// clang-format off
+const command_t commands[] = {
+    // match     word          handler          think     ponder       analysis
+    {EXACT,     "xboard",     cmd_xboard,     {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "protover",   cmd_protover,   {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "accepted",   cmd_nothing,    {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "rejected",   cmd_nothing,    {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "option",     cmd_nothing,    {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "variants",   cmd_variants,   {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "variant",    cmd_variant,    {STOP,     STOP,        STOP}},
+    {EXACT,     "new",        cmd_new,        {STOP,     STOP,        STOP}},
+    {PREFIX,    "memory",     cmd_memory,     {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "analyze",    cmd_analyze,    {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "analyse",    cmd_analyze,    {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "force",      cmd_force,      {STOP,     STOP,        STOP}},
+    {CONTAINS,  "undo",       cmd_undo,       {STOP,     STOP,        STOP}},
+    {CONTAINS,  "remove",     cmd_remove,     {STOP,     STOP,        STOP}},
+    {CONTAINS,  "setboard",   cmd_setboard,   {STOP,     STOP,        STOP}},
+    {CONTAINS,  "eval",       cmd_eval,       {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "readfen",    cmd_readfen,    {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "readepd",    cmd_readfen,    {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "sd ",        cmd_sd,         {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "go",         cmd_go,         {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "st ",        cmd_st,         {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "computer",   cmd_nothing,    {KEEP,     SERVE,       SERVE}},
+    {PREFIX,    "prompt on",  cmd_prompt_on,  {KEEP,     STOP,        STOP}},   // the loop prompts
+    {PREFIX,    "prompt off", cmd_prompt_off, {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "lift",       cmd_lift,       {SERVE,    SERVE,       SERVE}},
+    {CONTAINS,  "put",        cmd_nothing,    {SERVE,    SERVE,       SERVE}},
+    {CONTAINS,  "random",     cmd_random,     {SERVE,    SERVE,       SERVE}},
+    {CONTAINS,  "easy",       cmd_ponder_off, {SERVE,    STOP,        SERVE}},
+    {CONTAINS,  "ponder off", cmd_ponder_off, {SERVE,    STOP,        SERVE}},
+    {CONTAINS,  "hard",       cmd_ponder_on,  {SERVE,    SERVE,       SERVE}},
+    {CONTAINS,  "ponder on",  cmd_ponder_on,  {SERVE,    SERVE,       SERVE}},
+    {CONTAINS,  "nopost",     cmd_nopost,     {SERVE,    SERVE,       SERVE}},
+    {CONTAINS,  "post",       cmd_post,       {SERVE,    SERVE,       SERVE}},
+    {PREFIX,    "?",          cmd_nothing,    {MOVE_NOW, SERVE,       SERVE}},
+    {CONTAINS,  "hint",       cmd_hint,       {KEEP,     STOP,        SERVE}},
+    {CONTAINS,  "otim",       cmd_nothing,    {KEEP,     KEEP,        SERVE}},
+    {CONTAINS,  "ping",       cmd_ping,       {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "result",     cmd_result,     {STOP,     STOP,        SERVE}},
+    {CONTAINS,  "time",       cmd_time,       {KEEP,     KEEP,        STOP}},
+    {CONTAINS,  "nps",        cmd_nps,        {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "maxnodes",   cmd_maxnodes,   {KEEP,     STOP,        STOP}},
+    {CONTAINS,  "level",      cmd_level,      {KEEP,     STOP,        STOP}},
+    {EXACT,     "quit",       cmd_quit,       {SERVE,    SERVE,       SERVE}},
+    {EXACT,     "board",      cmd_board,      {KEEP,     STOP,        STOP}},
+    {EXACT,     "moves",      cmd_moves,      {KEEP,     STOP,        STOP}},
+    {EXACT,     "exit",       cmd_exit,       {MOVE_NOW, STOP,        STOP}},
+    {EXACT,     "pause",      cmd_pause,      {SERVE,    SERVE,       SERVE}},
+    {EXACT,     "resume",     cmd_resume,     {SERVE,    SERVE,       SERVE}},
+    {PREFIX,    "hover",      cmd_nothing,    {SERVE,    SERVE,       SERVE}},
+    {PREFIX,    "usermove ",  cmd_usermove,   {MOVE_NOW, HIT_OR_STOP, STOP}},
+    {EXACT,     "edit",       cmd_unknown,    {MOVE_NOW, STOP,        STOP}},  // positions come by "setboard"
+    {PREFIX,    ".",          cmd_nothing,    {KEEP,     SERVE,       SERVE}},  // status request: not answered
+    {CONTAINS,  "bk",         cmd_nothing,    {KEEP,     SERVE,       SERVE}},  // no opening book
+    {EMPTY,     "",           cmd_move,       {KEEP,     SERVE,       SERVE}},
+    {MOVE_TEXT, "",           cmd_move,       {MOVE_NOW, HIT_OR_STOP, STOP}},
+    {ANY,       "",           cmd_unknown,    {KEEP,     SERVE,       SERVE}},
+};
+// clang-format on
+
+bool matches(const command_t& c, const char* text)
+{
+    switch (c.match) {
+        case EXACT:
+            return exact(text, c.word);
+        case PREFIX:
+            return prefix(text, c.word);
+        case CONTAINS:
+            return contains(text, c.word);
+        case EMPTY:
+            return !*text;
+        case MOVE_TEXT:
+            return looks_like_move(text);
+        case ANY:
+            break;
+    }
+    return true;
+}
+
+const command_t& find_command(const char* text)
+{
+    const command_t* c = commands;
+    while (!matches(*c, text))  // the last row matches every line
+        c++;
+    return *c;
+}
+
+// ---------------------------------------------------------------------------
+// Lines that arrive while a search runs
+
+// The depth limit of the engine's own thinks.
+int think_depth()
+{
+    return depth_cap > 0 && (search_depth > depth_cap || search_depth < 1) ? depth_cap : search_depth;
+}
+
+// Stops the current search; an abandoned one prints nothing more (its thinking output is
+// put back when the search is over).
+void stop_search(game_t* g, stop_e how)
+{
+    if (search_stop != STOP_ABANDON)
+        search_stop = how;
+    if (how == STOP_ABANDON && !thinking_silenced) {
+        silenced_thinking = g->out_thinking;
+        g->out_thinking = nullptr;
+        thinking_silenced = true;
+    }
+}
+
+// The interface has gone: the search stops, nothing more is written, the program ends.
+void end_of_input(game_t* g)
+{
+    input_ended = true;
+    stop_search(g, STOP_ABANDON);
+    g->out_print = nullptr;
+}
+
+// Whether a move text is the reply the ponder search assumes, in the form the interface
+// sends moves, at a time when the engine's own think would search as the ponder search
+// does (to the full depth, with no node budget).
+bool is_ponder_hit(const char* text)
+{
+    move_t expected = pondered_move();
+    if (!expected || think_depth() < 60 || nps_rate >= 0)
+        return false;
+    if (prefix(text, "usermove "))
+        text = skip_white_space(text + std::strlen("usermove"));
+    char buf[16];
+    return exact(text, move_to_coordinates(expected, buf));
+}
+
+// Serves, keeps or stops on a line read while a search runs; true when the search stops.
+bool take_line(game_t* g, const char* text, uint64_t read_at)
+{
+    const command_t& c = find_command(text);
+    if (activity == ANALYSING)
+        analysis_done = false;  // whatever the line, the position is searched again
+    switch (c.during[activity]) {
+        case SERVE:
+            c.serve(text);
+            return false;
+        case KEEP:
+            keep_line(text, read_at);
+            return false;
+        case HIT_OR_STOP:
+            if (is_ponder_hit(text)) {
+                // The clock lines of this move come first; then the search goes on as the
+                // engine's think, its move clock started when the move was read.
+                char kept[sizeof input_line];
+                uint64_t kept_at;
+                while (take_kept_line(kept, &kept_at))
+                    find_command(kept).serve(kept);
+                if (ponder_hit(g, read_at)) {
+                    activity = THINKING;
+                    return false;
+                }
+            }
+            keep_line(text, read_at);
+            stop_search(g, STOP_ABANDON);
+            return true;
+        case STOP:
+            keep_line(text, read_at);
+            stop_search(g, STOP_ABANDON);
+            return true;
+        case MOVE_NOW:
+            keep_line(text, read_at);
+            stop_search(g, STOP_MOVE_NOW);
+            return true;
+    }
+    return false;
+}
+
+// The input hooks: serve the lines waiting on standard input; non-zero when the search
+// must stop.
+int serve_waiting_lines(game_t* g, activity_e now)
+{
+    if (search_stop != NO_STOP)
+        return 1;
+    activity = now;
+    while (search_stop == NO_STOP && input_waiting()) {
+        if (!room_for_a_line()) {
+            stop_search(g, STOP_MOVE_NOW);
+            break;
+        }
+        if (!read_line(input_line, sizeof input_line)) {
+            end_of_input(g);
+            break;
+        }
+        take_line(g, skip_white_space(input_line), now_us());
+    }
+    activity = IDLE;
+    return search_stop != NO_STOP;
+}
+
+}  // namespace
+
+int think_input_hook(game_t* g) { return serve_waiting_lines(g, THINKING); }
+
+int analyse_input_hook(game_t* g) { return serve_waiting_lines(g, ANALYSING); }
+
+int ponder_input_hook(game_t* g) { return serve_waiting_lines(g, PONDERING); }
+
+// ---------------------------------------------------------------------------
+// Engine turn
+
+void send_engine_move(const game_t* g)
+{
+    move_t m = g->move_history[g->ply - 1];
+    int n_lift = move_n_lift(m), n_put = move_n_put(m);
+    int from = move_origin(m), to = move_destination(m);
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (!move_from_holdings(m)) {
+        if ((n_lift == 0 && n_put == 1) || (n_lift == 2 && n_put == 2)) {
+            protocol_print("move %s\n", move_to_text(m, nullptr));
+            return;
+        }
+        char promo = is_promotion(m) ? lower(notation_letters[record_type(put_record(m, 0))]) : ' ';
+        protocol_print("move %s%s%c\n", square_name(from), square_name(to), promo);
+        return;
+    }
+    unsigned gated = last_put_record(m);
+    char letter = lower(notation_letters[record_type(gated)]);
+    if (n_lift == 2 && n_put == 3 && record_square(gated) != from) {
+        // Castling with the piece gated on the rook square: rook square onto king square.
+        int rook_square = from >= to ? to - 2 : to + 1;
+        int king_square = from >= to ? to + 2 : to - 2;
+        protocol_print("move %s%s%c\n", square_name(rook_square), square_name(king_square), letter);
+        return;
+    }
+    protocol_print("move %s%s%c\n", square_name(from), square_name(to), letter);
+}
+
+namespace {
+
+// The engine would ponder in its turn and no line waits: the loop ponders instead of
+// waiting for a line. (Only then: an empty pass that cannot ponder would just spin.)
+bool ponder_instead_of_reading(const game_t* g)
+{
+    return ponder_enabled && g && g->ponder_move && engine_active && !paused &&
+           g->board.side_to_move != engine_side && !g->analyse_mode && !line_waiting();
+}
+
+void claim_result(game_t* g)
+{
+    if (side_mated)
+        protocol_print("%s\n", g->board.side_to_move == white ? "0-1 {Black mates}" : "1-0 {White mates}");
+    else if (g->fifty_history[g->ply] >= 100)
+        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
+    else if (count_repetitions(g) <= 2)
+        protocol_print("1/2-1/2 {Stalemate}\n");
+    else
+        protocol_print("1/2-1/2 {Draw by repetition rule}\n");
+}
+
+// The protocol's side of the end of a search. Returns false when nothing of it may be
+// sent: the input has ended, or a line abandoned it (the engine's move, when it made one,
+// is then taken back, so the board is the interface's).
+bool finish_search(game_t* g, bool played)
+{
+    stop_e stop = search_stop;
+    search_stop = NO_STOP;
+    if (thinking_silenced) {
+        g->out_thinking = silenced_thinking;
+        thinking_silenced = false;
+    }
+    if (input_ended)
+        return false;
+    if (stop == STOP_ABANDON) {
+        if (played) {
+            unmake_move(g);
+            g->ponder_move = 0;
+        }
+        return false;
+    }
+    return true;
+}
+
+void send_and_count_move(game_t* g)
+{
+    send_engine_move(g);
+    move_sent_at = now_us();
+    if (g->moves_to_go != 0 && --g->moves_to_go == 0)
+        g->moves_to_go = g->moves_per_control;
+}
+
+void engine_think(game_t* g)
+{
+    if (nps_rate >= 0 && move_time_s == 0) {
+        protocol_print("telluser Warning: specifying NPS without fixed time per move is not implemented\n");
+        g->node_limit = static_cast<uint64_t>(nps_rate);
+    }
+    g->infinite_search = 0;
+    if (!game_reserve_history(g)) {
+        protocol_telluser("Out of memory for the game history\n");
+        return;
+    }
+    // The move clock runs from the reading of the line that gave the engine the move (the
+    // interface's move, or "go"), never from before the engine's own last move.
+    set_clock_origin(line_read_at > move_sent_at ? line_read_at : move_sent_at);
+    bool played = think(g, think_depth());
+    if (!finish_search(g, played))
+        return;
+    if (played)
+        send_and_count_move(g);
+    else
+        claim_result(g);
+}
+
+void engine_ponder(game_t* g)
+{
+    if (!is_legal_move(g, g->ponder_move) || !game_reserve_history(g)) {
+        g->ponder_move = 0;
+        return;
+    }
+    // A ponder hit turns the search into the engine's think, which plays its move.
+    bool played = ponder_driver(g);
+    if (finish_search(g, played) && played)
+        send_and_count_move(g);
+}
+
+void engine_turn(bool play_step)
+{
+    // Lines kept during the last search arrived before this turn: they are served first
+    // (the last of them is the line that ended the search, if one did). A pause between
+    // searches keeps the engine from starting one until "resume".
+    if (!game || paused || kept_size > 0)
+        return;
+    if (play_step && engine_active) {
+        game->input_hook = think_input_hook;
+        if (game->board.side_to_move == engine_side)
+            engine_think(game);
+        else if (ponder_enabled && game->ponder_move && !input_waiting())
+            engine_ponder(game);
+    }
+    if (game && game->analyse_mode) {
+        game->input_hook = analyse_input_hook;
+        analyse_driver(game);
+        finish_search(game, false);
+    }
+}
+
+void refresh_current_moves()
+{
+    current_moves.count = current_moves.next = 0;
+    if (game)
+        generate_moves(&current_moves, game, game->board.side_to_move);
+}
+
+void print_prompt()
+{
+    std::printf("#");
+    if (!game)
+        std::printf("[-]");
+    else
+        std::printf("[%s] %" PRIu64 "%c%s", game->variant_name ? game->variant_name : "", game->ply,
+                    game->board.side_to_move == white ? 'w' : 'b', game->board.in_check ? "+" : "");
+    std::printf(">");
+}
+
+// Serves one line: the first row of the command table that matches it, then the engine
+// turn and the move list refresh.
+void serve_line(char* text)
+{
+    trim_line_end(text);
+    const char* command = skip_white_space(text);
+    pass_e pass = find_command(command).serve(command);
+    // The list is that of the position searched in the engine turn ("lift" reads it).
+    refresh_current_moves();
+    if (pass != PASS_END)
+        engine_turn(pass != PASS_ANALYSIS_ONLY);
+    refresh_current_moves();
+}
+
+// The next line for the command loop: a line kept during a search, an empty line when the
+// engine ponders instead of reading, or the next line of standard input. False at the end
+// of input.
+bool next_line(char* buf, int size)
+{
+    if (input_ended)
+        return false;
+    if (take_kept_line(buf, &line_read_at))
+        return true;
+    if (ponder_instead_of_reading(game)) {
+        buf[0] = 0;
+        line_read_at = now_us();
+        return true;
+    }
+    if (!std::fgets(buf, size, stdin))
+        return false;
+    line_read_at = now_us();
+    return true;
 }
 
 int main_loop()
@@ -826,16 +1330,14 @@ int main_loop()
     for (bool first_line = true;; first_line = false) {
         if (prompt_on)
             print_prompt();
-        if (ponder_instead_of_reading(game)) {
-            line[0] = 0;
-        } else if (!std::fgets(line, sizeof line, stdin)) {
+        if (!next_line(line, sizeof line)) {
             game_free(game);
             game = nullptr;
             return 0;
         }
         if (first_line && uci_requested(line))
             return uci_main();
-        protocol_serve_line(line);
+        serve_line(line);
     }
 }
 
@@ -940,11 +1442,8 @@ int perft_command(int argc, char** argv)
 
 void protocol_serve_line(char* text)
 {
-    trim_line_end(text);
-    pass_e pass = dispatch(skip_white_space(text));
-    if (pass != PASS_END)
-        engine_turn(pass != PASS_ANALYSIS_ONLY, pass == PASS_PLAY_ALWAYS);
-    refresh_current_moves();
+    line_read_at = now_us();
+    serve_line(text);
 }
 
 void protocol_start()
@@ -974,6 +1473,10 @@ void protocol_start()
     game_factory = new_chess_game;
     prompt_on = true;
     ponder_enabled = false;
+    paused = false;
+    kept_size = 0;
+    search_stop = NO_STOP;
+    input_ended = false;
 }
 
 void protocol_end()

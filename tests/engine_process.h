@@ -389,6 +389,11 @@ inline std::string move_of(const std::string& text)
     return "";
 }
 
+inline bool begins_with(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
 inline std::string trimmed(const std::string& text)
 {
     size_t a = text.find_first_not_of(' ');

@@ -20,11 +20,6 @@ namespace {
 
 using namespace engine_process;
 
-bool begins_with(const std::string& text, const std::string& start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
 // A position as a fresh game reaches it: the variant, the FEN set up ("" = the variant's
 // start position) and the moves played since.
 struct line_of_play_t {
@@ -99,17 +94,16 @@ void expect_position_of(engine_t& e, engine_t& reference, const line_of_play_t& 
 
 enum class stage_e { thinking, pondering, analysing, paused };
 
-// Brings the engine into a state of play; the tracker follows the moves played. During its
-// own search the engine notices the end of its input only when the search ends, so with
-// bounded set a depth limit ends that search soon (its 30 seconds per move would not).
-void enter_stage(engine_t& e, tracker_t& tracker, stage_e stage, bool bounded)
+// Brings the engine into a state of play; the tracker follows the moves played. The
+// engine's own searches are long (30 seconds per move): only a line or the end of input
+// ends them within the harness's hang guard.
+void enter_stage(engine_t& e, tracker_t& tracker, stage_e stage)
 {
     e.start_xboard();
     e.send("new");
     switch (stage) {
         case stage_e::thinking:
             e.send("st 30");
-            if (bounded) e.send("sd 8");
             e.send("go");
             e.until(is_thinking, "the first thinking line");
             break;
@@ -131,39 +125,29 @@ void enter_stage(engine_t& e, tracker_t& tracker, stage_e stage, bool bounded)
             break;
         case stage_e::paused:
             e.send("st 30");
-            if (bounded) e.send("sd 8");
-            // Sent with "go", the pause is waiting when the first iteration ends and is read then.
             e.send("go");
-            e.send("pause");
             e.until(is_thinking, "the first thinking line");
+            e.send("pause");
+            // "lift" is served in the pause: once it is answered the search is suspended.
+            e.send("lift e2");
+            e.until([](const std::string& l) { return begins_with(l, "highlight "); }, "the highlight");
             break;
     }
 }
 
 // What the engine wrote after the end of its input or "quit": whole lines only, each a
-// thinking line, one of the pongs expected or, when the search may run to its end, one
-// legal move.
-void expect_well_formed_tail(const std::string& rest, tracker_t& tracker, bool move_allowed, lines_t pongs = {})
+// thinking line (of the search before it noticed) or one of the pongs expected; no move.
+void expect_well_formed_tail(const std::string& rest, lines_t pongs = {})
 {
     if (!rest.empty()) {
         EXPECT_EQ(rest.back(), '\n') << "the output ends inside a line: " << shorten(rest);
     }
     std::istringstream in(rest);
-    int moves = 0;
     for (std::string l; std::getline(in, l);) {
         thinking_t t;
         if (parse_thinking(l, &t) && !t.pv.empty()) continue;
         if (!pongs.empty() && l == pongs.front()) {
             pongs.erase(pongs.begin());
-            continue;
-        }
-        if (move_allowed && moves == 0 && is_move_line(l)) {
-            moves++;
-            std::string m = move_of(l);
-            EXPECT_FALSE(m.empty()) << "not a move in the protocol's form: [" << shorten(l) << "]";
-            if (!m.empty()) {
-                EXPECT_TRUE(tracker.play(m)) << "illegal move: " << l;
-            }
             continue;
         }
         ADD_FAILURE() << "unexpected line at the end: [" << shorten(l) << "]";
@@ -174,15 +158,15 @@ void expect_well_formed_tail(const std::string& rest, tracker_t& tracker, bool m
 struct stage_case_t {
     const char* name;
     stage_e stage;
-    bool move_after_close;  // the engine's own search goes on after the end of input and sends its move
-    bool ping_answered;     // a ping in the stage is answered (the pause drops it)
+    bool ping_answered;  // a ping in the stage is answered at once (in the engine's own think,
+                         // paused or not, only after its move, which the end of input forgoes)
 };
 
 const stage_case_t stage_cases[] = {
-    {"thinking", stage_e::thinking, true, true},
-    {"pondering", stage_e::pondering, false, true},
-    {"analysing", stage_e::analysing, false, true},
-    {"paused", stage_e::paused, true, false},
+    {"thinking", stage_e::thinking, false},
+    {"pondering", stage_e::pondering, true},
+    {"analysing", stage_e::analysing, true},
+    {"paused", stage_e::paused, false},
 };
 
 TEST(FaultEndOfInput, EveryStateOfPlayEndsWithStatusZero)
@@ -193,12 +177,12 @@ TEST(FaultEndOfInput, EveryStateOfPlayEndsWithStatusZero)
             SCOPED_TRACE(std::string(c.name) + (last_line_open ? ", the input ends after \"ping 7\"" : ""));
             engine_t e;
             tracker_t tracker;
-            enter_stage(e, tracker, c.stage, true);
+            enter_stage(e, tracker, c.stage);
             if (last_line_open) e.send_bytes("ping 7");
             e.close_input();
             EXPECT_EQ(e.exit_status(), 0);
             lines_t pongs = last_line_open && c.ping_answered ? lines_t{"pong 7"} : lines_t{};
-            expect_well_formed_tail(e.rest(), tracker, c.move_after_close, pongs);
+            expect_well_formed_tail(e.rest(), pongs);
         }
 }
 
@@ -208,20 +192,10 @@ TEST(FaultEndOfInput, QuitInEveryStateOfPlayEndsWithStatusZero)
         SCOPED_TRACE(c.name);
         engine_t e;
         tracker_t tracker;
-        enter_stage(e, tracker, c.stage, false);
-        if (c.stage == stage_e::paused) {
-            // The pause drops every line but "resume", "quit" included: the search goes on
-            // after it and still answers a ping.
-            e.send("quit");
-            e.send("resume");
-            e.send("ping 1");
-            lines_t before = e.until_line("pong 1");
-            before.pop_back();
-            for (const std::string& l : before) EXPECT_TRUE(is_thinking(l)) << l;
-        }
+        enter_stage(e, tracker, c.stage);
         e.send("quit");
         EXPECT_EQ(e.exit_status(), 0);
-        expect_well_formed_tail(e.rest(), tracker, false);
+        expect_well_formed_tail(e.rest());
     }
 }
 
@@ -363,14 +337,16 @@ TEST(FaultBoards, PonderingLeavesTheBoardOfAFreshGameWithTheSameMoves)
                     expected = tracker->coordinates_of_text(reply[0].substr(6));
                     ASSERT_FALSE(expected.empty()) << "the hint is no legal move: " << reply[0];
                 }
-                // Thinking lines now come from the ponder search after the expected reply.
-                line_of_play_t pondered = p;
-                pondered.moves.push_back(expected);
+                // Thinking lines now come from the ponder search: each starts with the
+                // expected reply and is legal from the position the interface shows.
                 for (const std::string& t : seen)
                     if (is_thinking(t)) {
                         EXPECT_TRUE(pondering && !expected.empty()) << "thinking without pondering: " << t;
                         if (!expected.empty()) {
-                            EXPECT_TRUE(line_is_legal(t, pondered)) << t;
+                            EXPECT_TRUE(line_is_legal(t, p)) << t;
+                            thinking_t line;
+                            parse_thinking(t, &line);
+                            EXPECT_EQ(tracker->coordinates_of_text(line.pv.at(0)), expected) << t;
                         }
                     }
                 mine = step == "expected" ? expected : other_legal_move(*tracker, expected);
@@ -643,10 +619,11 @@ enum class reader_e { no_game, game, analysis };
 
 // The replies to a line of junk. The engine reads it in pieces of at most 65535 characters,
 // each taken up to its first NUL; a piece that still holds the line feed loses it and the
-// white space before it, every piece its leading white space. What is left is answered
-// "Illegal move: " and the text, cut so that the reply and its line end fit 64 KiB; an
-// empty piece only without a game, a piece that begins with "?" (a move-now request between
-// searches) or, in analysis, with "." (a status request) not at all.
+// white space before it, every piece its leading white space. A piece whose first word
+// (up to a blank or a tab) is castling is answered "Illegal move: " and the text, any other
+// "Error (unknown command): " and the word, cut so that the reply and its line end fit
+// 64 KiB; an empty piece only without a game, a piece that begins with "?" (a move-now
+// request between searches) or "." (a status request) not at all.
 lines_t junk_replies(const std::string& line, reader_e reader)
 {
     const std::string input = line + "\n";
@@ -662,9 +639,10 @@ lines_t junk_replies(const std::string& line, reader_e reader)
         size_t start = 0;
         while (start < piece.size() && is_blank(piece[start])) start++;
         std::string text = piece.substr(start);
-        if (text.empty() ? reader != reader_e::no_game : text[0] == (reader == reader_e::analysis ? '.' : '?'))
-            continue;
-        std::string reply = "Illegal move: " + text;
+        if (text.empty() ? reader != reader_e::no_game : (text[0] == '?' || text[0] == '.')) continue;
+        std::string word = text.substr(0, text.find_first_of(" \t"));
+        std::string reply = text.empty() || word == "O-O" || word == "O-O-O" ? "Illegal move: " + text
+                                                                              : "Error (unknown command): " + word;
         if (reply.size() + 1 > 65535) reply.resize(65534);
         replies.push_back(reply);
     }

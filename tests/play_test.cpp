@@ -171,6 +171,9 @@ protected:
     bool start(game_factory_t factory, const char* fen)
     {
         game_free(game);
+        // The pondering driver reads its lines through the protocol's input hook, whose
+        // kept lines and stop belong to the command loop: start that afresh.
+        protocol_start();
         game = new_game(factory, fen);
         return game != nullptr;
     }
@@ -487,7 +490,7 @@ TEST_P(PonderTest, EndedOnItsOwnLeavesTheBoardAndClearsThePonderMove)
     game->input_hook = sentinel_input_hook;
     game->time_up_check = sentinel_time_check;
     const snapshot_t before(game);
-    EXPECT_TRUE(ponder_driver(game));
+    EXPECT_FALSE(ponder_driver(game)) << "no ponder hit";
     EXPECT_EQ(before.difference(game), "");
     EXPECT_EQ(game->ponder_move, 0u);
     EXPECT_EQ(game->infinite_search, 0);
@@ -521,9 +524,9 @@ TEST_F(PlayTest, PonderingStoppedByInputKeepsThePonderMove)
     game->input_hook = sentinel_input_hook;
     game->time_up_check = nullptr;
     const snapshot_t before(game);
-    EXPECT_TRUE(ponder_driver(game));
+    EXPECT_FALSE(ponder_driver(game)) << "no ponder hit";
     EXPECT_EQ(before.difference(game), "");
-    EXPECT_EQ(game->ponder_move, e4) << "the waiting line is read next";
+    EXPECT_EQ(game->ponder_move, e4) << "the waiting line is served next";
     EXPECT_EQ(game->infinite_search, 0);
     EXPECT_EQ(game->input_hook, sentinel_input_hook);
     EXPECT_EQ(game->time_up_check, nullptr);

@@ -9,18 +9,22 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_process.h"
+#include "test_support.h"
 
 namespace {
 
 using namespace engine_process;
+using test_support::note_name;
 
 const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
 
@@ -88,8 +92,8 @@ TEST(ProtocolStartup, XboardIsRecognisedOnlyAsTheWholeLine)
     const case_t cases[] = {
         {"xboard", "#[-]>\n"},
         {"  xboard \t", "#[-]>\n"},
-        {"xboard x", "#[-]>Illegal move: xboard x\n#[-]>"},
-        {"xboardx", "#[-]>Illegal move: xboardx\n#[-]>"},
+        {"xboard x", "#[-]>Error (unknown command): xboard\n#[-]>"},
+        {"xboardx", "#[-]>Error (unknown command): xboardx\n#[-]>"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.line);
@@ -108,7 +112,8 @@ TEST(ProtocolStartup, PromptAndMemoryCommandsActOnlyAtTheStartOfTheLine)
     for (const char* line : {"xprompt on", "xmemory 4", "the prompt on"}) {
         SCOPED_TRACE(line);
         e.send(line);
-        EXPECT_EQ(e.sync(), lines_t{std::string("Illegal move: ") + line});
+        std::string word(line, std::strcspn(line, " "));
+        EXPECT_EQ(e.sync(), lines_t{"Error (unknown command): " + word});
         EXPECT_EQ(e.last_prompt(), "");  // the prompt stays off
     }
     e.send("prompt on");
@@ -203,16 +208,15 @@ TEST(ProtocolHandshake, BerolinaPawnsMoveDiagonally)
 // ---------------------------------------------------------------------------
 // Settings
 
-TEST(ProtocolSettings, ThinkingOutputFollowsPostAndNopostForTheNextGame)
+TEST(ProtocolSettings, ThinkingOutputFollowsPostAndNopostAtOnce)
 {
     struct case_t {
         lines_t input;
         bool thinking;
     };
     const case_t cases[] = {
-        {{"nopost", "new"}, false},         {{"nopost", "post", "new"}, true},
-        {{"new", "nopost"}, true},  // the game in progress keeps its output
-        {{"nopost", "new", "post"}, false}, {{"new"}, true},
+        {{"nopost", "new"}, false},        {{"nopost", "post", "new"}, true}, {{"new", "nopost"}, false},
+        {{"nopost", "new", "post"}, true}, {{"new"}, true},                   {{"new", "post", "nopost"}, false},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.input));
@@ -598,38 +602,45 @@ TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
 {
     const char* const promotion_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
     const char* const castling_fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+    enum answer_e { PLAYED, ILLEGAL, UNKNOWN, QUIET };
     struct case_t {
         lines_t setup;  // followed by "force"
         const char* text;
-        bool played;
-        bool listing;  // the generated moves are listed on standard error
+        answer_e answer;  // ILLEGAL: "Illegal move: TEXT"; UNKNOWN: "Error (unknown command): WORD"
+        bool listing;     // the generated moves are listed on standard error
         const char* prompt;
     };
     const case_t cases[] = {
-        {{"new"}, "e2e4", true, false, "#[Chess] 1b>"},
-        {{"new"}, "  e2e4", true, false, "#[Chess] 1b>"},
-        {{"new"}, "e2e5", false, true, "#[Chess] 0w>"},
-        {{"new"}, "e2", false, true, "#[Chess] 0w>"},
-        {{"new"}, "e2e4x", false, false, "#[Chess] 0w>"},
-        {{"new"}, "e2e4q", false, false, "#[Chess] 0w>"},
-        {{"new"}, "exit", false, true, "#[Chess] 0w>"},
-        {{"new"}, "bk", false, true, "#[Chess] 0w>"},
-        {{"new"}, ".", false, true, "#[Chess] 0w>"},
-        {{"new"}, "O-O", false, true, "#[Chess] 0w>"},
-        {{"new"}, "N@e4", false, true, "#[Chess] 0w>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8q", true, false, "#[Chess] 1b+>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8Q", true, false, "#[Chess] 1b+>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8n", true, false, "#[Chess] 1b>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8", false, false, "#[Chess] 0w>"},
-        {{std::string("setboard ") + promotion_fen}, "a7a8k", false, false, "#[Chess] 0w>"},
-        {{std::string("setboard ") + castling_fen}, "e1g1", true, false, "#[Chess] 1b>"},
-        {{std::string("setboard ") + castling_fen}, "O-O", true, false, "#[Chess] 1b>"},
-        {{std::string("setboard ") + castling_fen}, "O-O-O", false, true, "#[Chess] 0w>"},
-        {{"variant spartan", "force", "e2e4"}, "e7d6", true, false, "#[Spartan chess] 2w>"},
-        {{"variant spartan", "force", "e2e4"}, "e7e6", false, true, "#[Spartan chess] 1b>"},
-        {{"variant seirawan"}, "b1c3h", true, false, "#[Seirawan chess] 1b>"},
-        {{"variant seirawan"}, "g1f3e", true, false, "#[Seirawan chess] 1b>"},
-        {{"variant seirawan"}, "b1c3x", false, false, "#[Seirawan chess] 0w>"},
+        {{"new"}, "e2e4", PLAYED, false, "#[Chess] 1b>"},
+        {{"new"}, "  e2e4", PLAYED, false, "#[Chess] 1b>"},
+        {{"new"}, "e2e5", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"new"}, "e2", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e9", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4x", ILLEGAL, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4q", ILLEGAL, false, "#[Chess] 0w>"},
+        {{"new"}, "e2e4xy", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "help", UNKNOWN, false, "#[Chess] 0w>"},
+        {{"new"}, "exit", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, "bk", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, ".", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, "hover e4", QUIET, false, "#[Chess] 0w>"},
+        {{"new"}, "O-O", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"new"}, "N@e4", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"new"}, "usermove e2e4", PLAYED, false, "#[Chess] 1b>"},
+        {{"new"}, "usermove e2e5", ILLEGAL, true, "#[Chess] 0w>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8q", PLAYED, false, "#[Chess] 1b+>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8Q", PLAYED, false, "#[Chess] 1b+>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8n", PLAYED, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8", ILLEGAL, false, "#[Chess] 0w>"},
+        {{std::string("setboard ") + promotion_fen}, "a7a8k", ILLEGAL, false, "#[Chess] 0w>"},
+        {{std::string("setboard ") + castling_fen}, "e1g1", PLAYED, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + castling_fen}, "O-O", PLAYED, false, "#[Chess] 1b>"},
+        {{std::string("setboard ") + castling_fen}, "O-O-O", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"variant spartan", "force", "e2e4"}, "e7d6", PLAYED, false, "#[Spartan chess] 2w>"},
+        {{"variant spartan", "force", "e2e4"}, "e7e6", ILLEGAL, true, "#[Spartan chess] 1b>"},
+        {{"variant seirawan"}, "b1c3h", PLAYED, false, "#[Seirawan chess] 1b>"},
+        {{"variant seirawan"}, "g1f3e", PLAYED, false, "#[Seirawan chess] 1b>"},
+        {{"variant seirawan"}, "b1c3x", ILLEGAL, false, "#[Seirawan chess] 0w>"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup) + c.text);
@@ -640,7 +651,11 @@ TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
         EXPECT_EQ(e.sync(), lines_t{});
         e.take_stderr();
         e.send(c.text);
-        lines_t expected = c.played ? lines_t{} : lines_t{"Illegal move: " + trimmed(c.text)};
+        const std::string text = trimmed(c.text);
+        lines_t expected;
+        if (c.answer == ILLEGAL)
+            expected = {"Illegal move: " + (begins_with(text, "usermove ") ? text.substr(9) : text)};
+        if (c.answer == UNKNOWN) expected = {"Error (unknown command): " + text.substr(0, text.find(' '))};
         EXPECT_EQ(e.sync(), expected);
         std::string err = e.take_stderr();
         if (c.listing) {
@@ -674,8 +689,8 @@ TEST(ProtocolMoveInput, WithoutAGameEveryOtherLineIsAnIllegalMove)
     const case_t cases[] = {
         {"e2e4", {"Illegal move: e2e4"}},
         {"", {"Illegal move: "}},
-        {"exit", {"Illegal move: exit"}},
-        {"hello world", {"Illegal move: hello world"}},
+        {"hello world", {"Error (unknown command): hello"}},
+        {"exit", {}},
         // Commands that need a game do nothing.
         {"undo", {}},
         {"remove", {}},
@@ -882,60 +897,205 @@ TEST(ProtocolThinking, MoveNowPlaysTheBestMoveFoundSoFar)
     EXPECT_EQ(without_thinking(e.sync()), lines_t{});
 }
 
-TEST(ProtocolThinking, PingIsAnsweredWhileTheSearchGoesOn)
+// What a line sent while the engine thinks on its own move does.
+enum class during_think_e {
+    abandons,   // the search stops and sends nothing more; then the line is served
+    moves_now,  // the search stops and its move is sent; then the line is served
+    kept,       // the search goes on; the line is served right after the move
+    at_once,    // served while the search goes on
+};
+
+struct think_line_case_t {
+    const char* note;
+    const char* line;
+    during_think_e effect;
+    lines_t replies;            // the engine's replies to the line
+    const char* fen_after;      // abandons: the position then ("" = the start, null = the game so far)
+    bool engine_plays = true;   // afterwards the engine answers the interface's moves
+    bool interface_move = false;  // the line is a move of the interface, played after the engine's
+    bool thinking = true;         // the next think prints thinking lines
+};
+
+void PrintTo(const think_line_case_t& c, std::ostream* os) { *os << c.note; }
+
+class LineDuringThinkTest : public ::testing::TestWithParam<think_line_case_t> {};
+
+bool has_illegal_move(const lines_t& lines)
+{
+    for (const std::string& l : lines)
+        if (begins_with(l, "Illegal move")) return true;
+    return false;
+}
+
+// Each line 0.3 s into a six-second think of the engine (Black, after e2e4). Afterwards the
+// interface plays on as it would, and its board and the engine's must agree.
+TEST_P(LineDuringThinkTest, HasItsEffectAndTheBoardsAgree)
+{
+    using enum during_think_e;
+    const think_line_case_t& c = GetParam();
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("st 6");
+    e.send("e2e4");
+    auto tracker = std::make_unique<tracker_t>();
+    ASSERT_TRUE(tracker->play("e2e4"));
+    usleep(300000);
+    e.send(c.line);
+    lines_t before, after, all;  // the engine's lines before its move (or the stop) and after
+    if (c.effect == abandons) {
+        before = e.sync();
+        for (const std::string& l : before) EXPECT_FALSE(is_move_line(l)) << "a move of the abandoned search: " << l;
+        if (c.fen_after) tracker = std::make_unique<tracker_t>(new_chess_game, *c.fen_after ? c.fen_after : nullptr);
+    } else {
+        if (c.effect != moves_now) e.send("?");
+        take_engine_move(e, *tracker, &before);
+        before.pop_back();
+        if (c.interface_move) {
+            ASSERT_TRUE(tracker->play(trimmed(std::string(c.line)).substr(std::string(c.line).rfind(' ') + 1)));
+            e.send("?");
+            lines_t second;
+            take_engine_move(e, *tracker, &second);
+            all.insert(all.end(), second.begin(), second.end());
+        }
+        after = without_thinking(e.sync());
+    }
+    all.insert(all.end(), before.begin(), before.end());
+    all.insert(all.end(), after.begin(), after.end());
+    lines_t replies = c.effect == at_once ? without_thinking(before) : c.effect == abandons ? lines_t{} : after;
+    lines_t quiet = c.effect == at_once ? after : without_thinking(before);
+    if (c.effect != abandons) {
+        EXPECT_EQ(replies, c.replies);
+        EXPECT_EQ(quiet, lines_t{});
+    } else {
+        EXPECT_EQ(without_thinking(before), c.replies);
+    }
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker->moves_listing());
+
+    // The interface's next move is taken, and the engine answers it while it plays.
+    std::string mine = tracker->legal_moves().at(0);
+    ASSERT_TRUE(tracker->play(mine));
+    e.send(mine);
+    if (c.engine_plays) {
+        e.send("?");
+        lines_t seen;
+        take_engine_move(e, *tracker, &seen);
+        EXPECT_EQ(!thinking_of(seen).empty(), c.thinking) << joined(seen);
+        all.insert(all.end(), seen.begin(), seen.end());
+    }
+    lines_t rest = e.sync();
+    all.insert(all.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(has_illegal_move(all)) << joined(all);
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker->moves_listing());
+}
+
+const char* const rook_ending_fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+
+using enum during_think_e;
+const think_line_case_t think_line_cases[] = {
+    {"force", "force", abandons, {}, nullptr, false},
+    {"new", "new", abandons, {}, ""},
+    {"result", "result 1-0 {Black resigns}", abandons, {}, nullptr, false},
+    {"setboard", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", abandons, {}, rook_ending_fen},
+    {"undo", "undo", abandons, {}, ""},
+    {"remove", "remove", abandons, {}, ""},
+    {"variant", "variant normal", abandons, {}, ""},
+    {"move_now", "?", moves_now, {}, nullptr},
+    {"exit", "exit", moves_now, {}, nullptr},
+    {"edit", "edit", moves_now, {"Error (unknown command): edit"}, nullptr},
+    {"move", "d2d4", moves_now, {}, nullptr, true, true},
+    {"usermove", "usermove d2d4", moves_now, {}, nullptr, true, true},
+    {"ping", "ping 7", kept, {"pong 7"}, nullptr},
+    {"time", "time 6000", kept, {}, nullptr},
+    {"otim", "otim 6000", kept, {}, nullptr},
+    {"level", "level 40 5 0", kept, {}, nullptr},
+    {"st", "st 1", kept, {}, nullptr},
+    {"sd", "sd 2", kept, {}, nullptr},
+    {"memory", "memory 1", kept, {}, nullptr},
+    {"bk", "bk", kept, {}, nullptr},
+    {"unknown", "help me", kept, {"Error (unknown command): help"}, nullptr},
+    {"lift", "lift e7", at_once, {"highlight 8/8/4Y3/4Y3/8/8/8/8"}, nullptr},
+    {"put", "put e5", at_once, {}, nullptr},
+    {"hover", "hover e5", at_once, {}, nullptr},
+    {"random", "random", at_once, {}, nullptr},
+    {"easy", "easy", at_once, {}, nullptr},
+    {"nopost", "nopost", at_once, {}, nullptr, true, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineDuringThinkTest, ::testing::ValuesIn(think_line_cases), note_name());
+
+TEST(ProtocolThinking, PingIsAnsweredRightAfterTheMove)
 {
     engine_t e;
     start_long_search(e);
     e.send("ping 9");
-    lines_t before = e.until_line("pong 9");
-    for (const std::string& l : before) EXPECT_FALSE(is_move_line(l)) << l;
-    int depth_before = 0;
-    for (const thinking_t& t : thinking_of(before)) depth_before = t.depth;
-    // The search continues where it was: the next line is one iteration deeper.
-    std::string next = e.line();
-    thinking_t t;
-    ASSERT_TRUE(parse_thinking(next, &t)) << next;
-    if (depth_before) {
-        EXPECT_EQ(t.depth, depth_before + 1);
-    }
     e.send("?");
+    e.send("ping 10");
     tracker_t tracker;
-    take_engine_move(e, tracker);
+    lines_t seen;
+    take_engine_move(e, tracker, &seen);
+    EXPECT_EQ(without_thinking(seen).size(), 1u) << joined(seen);  // the move, no pong before it
+    EXPECT_EQ(e.line(), "pong 9");
+    EXPECT_EQ(e.line(), "pong 10");
 }
 
-TEST(ProtocolThinking, OtherLinesDuringTheSearchAreDropped)
+TEST(ProtocolThinking, EndOfInputEndsTheThinkWithoutAMove)
+{
+    for (const char* last : {"", "ping 3"}) {
+        SCOPED_TRACE(last);
+        engine_t e;
+        start_long_search(e);  // a thousand seconds: only the end of input ends it in time
+        if (*last) e.send(last);
+        e.close_input();
+        EXPECT_EQ(e.exit_status(), 0);
+        std::istringstream rest(e.rest());
+        for (std::string l; std::getline(rest, l);) EXPECT_TRUE(is_thinking(l)) << l;
+    }
+}
+
+TEST(ProtocolThinking, PauseSuspendsTheThinkUntilResume)
 {
     engine_t e;
-    start_long_search(e);
-    for (const char* line : {"force", "e7e5", "new", "sd 1", "undo", "level 40 5 0", "?"}) e.send(line);
+    e.start_xboard();
+    e.send("new");
+    e.send("st 1");
+    e.send("go");
+    e.until(is_thinking, "the first thinking line");
+    e.send("pause");
+    e.send("ping 3");        // kept while paused: the engine is on move
+    e.send("lift e2");       // served in the pause
+    EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
+              "highlight 8/8/8/8/4Y3/4Y3/8/8");
+    // Suspended: no thinking and no move, although its second has passed.
+    usleep(1500000);
+    e.send("lift g1");
+    EXPECT_EQ(e.line(), "highlight 8/8/8/8/8/5Y1Y/8/8");
+    e.send("resume");
     tracker_t tracker;
+    lines_t seen;
+    take_engine_move(e, tracker, &seen);
+    EXPECT_EQ(without_thinking(seen).size(), 1u) << joined(seen);
+    EXPECT_EQ(e.line(), "pong 3");
+}
+
+TEST(ProtocolThinking, PauseBetweenSearchesHoldsTheNextOne)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("new");
+    e.send("sd 3");
+    e.send("pause");
+    EXPECT_EQ(e.sync(), lines_t{});
+    e.send("e2e4");
+    EXPECT_EQ(e.sync(), lines_t{}) << "the engine thought while paused";
+    e.send("resume");
+    tracker_t tracker;
+    ASSERT_TRUE(tracker.play("e2e4"));
     take_engine_move(e, tracker);
-    EXPECT_EQ(without_thinking(e.sync()), lines_t{});
-    // Still playing the same game: the board holds the engine's move only, and the engine
-    // answers the next move.
     e.send("moves");
     EXPECT_EQ(e.sync(), tracker.moves_listing());
-    e.send("sd 3");
-    std::string reply = tracker.legal_moves().at(0);
-    ASSERT_TRUE(tracker.play(reply));
-    e.send(reply);
-    take_engine_move(e, tracker);
-}
-
-TEST(ProtocolThinking, PauseDropsLinesUntilResume)
-{
-    engine_t e;
-    start_long_search(e);
-    e.send("pause");
-    e.send("ping 3");  // dropped by the pause
-    e.send("resume");
-    e.send("ping 4");
-    lines_t before = e.until_line("pong 4");
-    before.pop_back();
-    for (const std::string& l : before) EXPECT_TRUE(is_thinking(l)) << l;
-    e.send("?");
-    tracker_t tracker;
-    take_engine_move(e, tracker);
 }
 
 TEST(ProtocolThinking, QuitEndsTheProgramDuringTheSearch)
@@ -1196,6 +1356,144 @@ TEST(ProtocolPonder, ExpectedAndUnexpectedRepliesAreAnsweredWithLegalMoves)
     EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
 }
 
+// The engine (Black) has answered e2e4 at sd 3 and now ponders. Reads the ponder search's
+// lines (each starts with the reply it ponders on) up to one of at least min_depth; returns
+// that reply in coordinates and in the lines' text form, and the depth reached.
+struct pondering_seen_t {
+    std::string reply, text;
+    int depth = 0;
+};
+
+pondering_seen_t start_pondering(engine_t& e, tracker_t& tracker, int min_depth)
+{
+    e.start_xboard();
+    e.send("hard");
+    e.send("new");
+    e.send("st 1");
+    e.send("sd 3");
+    if (!tracker.play("e2e4")) e.fail("e2e4");
+    e.send("e2e4");
+    take_engine_move(e, tracker);
+    e.send("sd 60");  // served at once: the think after a hit searches as deep as the ponder search
+    pondering_seen_t seen;
+    for (;;) {
+        thinking_t t;
+        std::string l = e.line();
+        if (!parse_thinking(l, &t) || t.pv.empty()) e.fail("not a ponder line: " + l);
+        std::string reply = tracker.coordinates_of_text(t.pv[0]);
+        if (reply.empty()) e.fail("a ponder line that does not start with a legal reply: " + l);
+        if (!seen.reply.empty() && reply != seen.reply) e.fail("the ponder lines start with different replies");
+        seen = {reply, t.pv[0], t.depth};
+        if (t.depth >= min_depth) return seen;
+    }
+}
+
+TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
+{
+    for (bool hit : {true, false}) {
+        SCOPED_TRACE(hit ? "the expected reply" : "another reply");
+        engine_t e;
+        tracker_t tracker;
+        const pondering_seen_t pondering = start_pondering(e, tracker, 5);
+        std::string mine = hit ? pondering.reply : other_legal_move(tracker, pondering.reply);
+        ASSERT_TRUE(tracker.play(mine));
+        // As XBoard sends a move: the clocks first (under "st" the second per move stays).
+        e.send("time 6000");
+        e.send("otim 6000");
+        e.send(mine);
+        lines_t seen = e.until(is_move_line, "the engine's move");
+        ASSERT_TRUE(tracker.play(move_of(seen.back()))) << seen.back();
+        // Lines of the ponder search still in flight start with the pondered reply. The
+        // engine's think goes on from the ponder search's depth after a hit; otherwise it
+        // starts afresh at depth 2.
+        int first_depth = 0;
+        for (const thinking_t& t : thinking_of(seen))
+            if (t.pv.at(0) != pondering.text) {
+                first_depth = t.depth;
+                break;
+            }
+        if (hit) {
+            EXPECT_GE(first_depth, pondering.depth) << joined(seen);
+        } else {
+            EXPECT_EQ(first_depth, 2) << joined(seen);
+        }
+        e.send("moves");
+        EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// lift, put, hover, pause, resume and unknown words in every state
+
+struct state_case_t {
+    const char* note;
+    lines_t setup;        // after "xboard"; the tracker plays the moves among them
+    const char* lift;     // a square of the side to move and the highlight the engine answers
+    const char* highlight;
+    bool thinking;        // the engine thinks on its own move (its replies wait for its move)
+    bool searching;       // a ponder or analysis search runs
+};
+
+void PrintTo(const state_case_t& c, std::ostream* os) { *os << c.note; }
+
+class StateLinesTest : public ::testing::TestWithParam<state_case_t> {};
+
+TEST_P(StateLinesTest, AreServedWithoutChangingThePosition)
+{
+    const state_case_t& c = GetParam();
+    engine_t e;
+    e.start_xboard();
+    tracker_t tracker;
+    for (const std::string& l : c.setup) {
+        e.send(l);
+        if (l == "e2e4") {
+            ASSERT_TRUE(tracker.play(l));
+            if (!c.thinking) take_engine_move(e, tracker);  // and the engine ponders now
+        }
+    }
+    if (c.thinking || c.searching) e.until(is_thinking, "a thinking line");
+    const lines_t lines = {std::string("lift ") + c.lift, "put e4", "hover e4", "pause", "resume", "frobnicate x"};
+    for (const std::string& l : lines) e.send(l);
+    const lines_t expected = {std::string("highlight ") + c.highlight, "Error (unknown command): frobnicate"};
+    lines_t replies;
+    if (c.thinking) {
+        // lift is answered during the think, the unknown word after the move.
+        e.send("?");
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        seen.pop_back();
+        replies = without_thinking(seen);
+        lines_t after = without_thinking(e.sync());
+        replies.insert(replies.end(), after.begin(), after.end());
+    } else {
+        replies = without_thinking(e.sync());
+    }
+    EXPECT_EQ(replies, expected);
+    if (c.searching) {
+        // The search goes on: a pause holds it (no line while paused), resume continues it.
+        e.send("pause");
+        e.send(std::string("lift ") + c.lift);
+        EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
+                  std::string("highlight ") + c.highlight);
+        usleep(300000);
+        EXPECT_EQ(e.sync(), lines_t{}) << "thinking while paused";
+        e.send("resume");
+        e.until(is_thinking, "the search going on");
+    }
+    e.send("moves");
+    EXPECT_EQ(without_thinking(e.sync()), tracker.moves_listing());
+}
+
+const state_case_t state_cases[] = {
+    {"force", {"new", "force"}, "g1", "8/8/8/8/8/5Y1Y/8/8", false, false},
+    {"waiting", {"new"}, "g1", "8/8/8/8/8/5Y1Y/8/8", false, false},
+    {"thinking", {"new", "st 1000", "e2e4"}, "g8", "8/8/5Y1Y/8/8/8/8/8", true, false},
+    {"pondering", {"hard", "new", "sd 3", "e2e4"}, "g1", "8/8/8/8/8/5Y1Y/4Y3/8", false, true},
+    {"analysing", {"new", "analyze"}, "g1", "8/8/8/8/8/5Y1Y/8/8", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, StateLinesTest, ::testing::ValuesIn(state_cases), note_name());
+
 // ---------------------------------------------------------------------------
 // Robustness
 
@@ -1209,18 +1507,19 @@ TEST(ProtocolRobustness, LongLineIsReadInPiecesOf65535Characters)
     EXPECT_EQ(e.until_line("pong 5"), (lines_t{"normal", "spartan", "seirawan", "pong 5"}));
 }
 
-TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoIllegalMoveReplies)
+TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoReplies)
 {
     for (bool with_game : {false, true}) {
         SCOPED_TRACE(with_game ? "with a game" : "without a game");
         engine_t e;
         e.start_xboard();
         if (with_game) e.send("new");
-        e.send(std::string(70000, 'z'));
+        // An illegal move with a long tail, then a piece that is one long word.
+        e.send("e2e5 " + std::string(70000 - 5, 'z'));
         lines_t reply = e.sync();
         // The reply to the first piece is cut to the 64 KiB output buffer but still ends its line.
-        const std::string first = "Illegal move: " + std::string(65535 - 15, 'z');
-        const std::string second = "Illegal move: " + std::string(70000 - 65535, 'z');
+        const std::string first = "Illegal move: e2e5 " + std::string(65535 - 20, 'z');
+        const std::string second = "Error (unknown command): " + std::string(70000 - 65535, 'z');
         EXPECT_EQ(reply, (lines_t{first, second}));
         if (with_game) {
             std::string err = e.take_stderr();
@@ -1228,7 +1527,7 @@ TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoIllegalMoveReplies)
             for (size_t at = err.find("# Legal moves: "); at != std::string::npos;
                  at = err.find("# Legal moves: ", at + 1))
                 listings++;
-            EXPECT_EQ(listings, 2u);
+            EXPECT_EQ(listings, 1u);
             e.send("moves");
             tracker_t tracker;
             EXPECT_EQ(e.sync(), tracker.moves_listing());
@@ -1243,17 +1542,18 @@ TEST(ProtocolRobustness, ControlCharactersAndOtherBytesBetweenCommands)
         lines_t reply;
     };
     const case_t cases[] = {
-        {"\x01\x02\x03", {"Illegal move: \x01\x02\x03"}},
-        {"\x7f", {"Illegal move: \x7f"}},
-        {"\xff\xfe\xfd\xfc\xfb", {"Illegal move: \xff\xfe\xfd\xfc\xfb"}},
-        {"caf\xc3\xa9", {"Illegal move: caf\xc3\xa9"}},
-        {"\x1b[2J\x1b[H", {"Illegal move: \x1b[2J\x1b[H"}},
-        {"e2e4\x01", {"Illegal move: e2e4\x01"}},
+        {"\x01\x02\x03", {"Error (unknown command): \x01\x02\x03"}},
+        {"\x7f", {"Error (unknown command): \x7f"}},
+        {"\xff\xfe\xfd\xfc\xfb", {"Error (unknown command): \xff\xfe\xfd\xfc\xfb"}},
+        {"caf\xc3\xa9", {"Error (unknown command): caf\xc3\xa9"}},
+        {"\x1b[2J\x1b[H", {"Error (unknown command): \x1b[2J\x1b[H"}},
+        {"e2e4\x01", {"Error (unknown command): e2e4\x01"}},
+        {"e2e4\x01 x", {"Error (unknown command): e2e4\x01"}},
         {"\xe2\x80\x8b"
          "e2e4",
-         {"Illegal move: \xe2\x80\x8b"
+         {"Error (unknown command): \xe2\x80\x8b"
           "e2e4"}},
-        {"\x1a", {"Illegal move: \x1a"}},  // no end of input: the streams are binary
+        {"\x1a", {"Error (unknown command): \x1a"}},  // no end of input: the streams are binary
         {"ping 1\r", {"pong 1"}},
         {"\tping 2", {"pong 2"}},
         {"\x0b\x0c ping 3", {"pong 3"}},

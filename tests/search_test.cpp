@@ -100,43 +100,62 @@ int counting_hook(game_t*)
     return hook_answer;
 }
 
-TEST_F(SearchTest, StopTestPollsTheHookAtMultiplesOf32768Nodes)
+TEST_F(SearchTest, StopTestPollsTheHooksAtMultiplesOfThePollInterval)
 {
-    ASSERT_TRUE(start(new_chess_game, nullptr));
-    game->time_up_check = counting_hook;
-    hook_calls = 0;
-    hook_answer = 0;
+    static_assert((POLL_INTERVAL & (POLL_INTERVAL - 1)) == 0, "a power of two");
+    const uint64_t n = POLL_INTERVAL;
     struct {
         uint64_t nodes;
         bool polled;
-    } const cases[] = {{0, true},     {0, true},      {1, false},    {32767, false}, {32768, true},
-                       {32768, true}, {32769, false}, {65536, true}, {98304, true},  {98305, false}};
-    for (const auto& c : cases) {
-        nodes_visited = c.nodes;
-        int before = hook_calls;
-        EXPECT_FALSE(search_should_stop(game)) << c.nodes;
-        EXPECT_EQ(hook_calls - before, c.polled ? 1 : 0) << "nodes_visited " << c.nodes;
+    } const cases[] = {{0, true},     {0, true},      {1, false},     {n - 1, false}, {n, true},
+                       {n, true},     {n + 1, false}, {2 * n, true},  {3 * n, true},  {3 * n + 1, false}};
+    // The input hook and the time check are asked at the same nodes, the input hook first.
+    for (bool input : {false, true}) {
+        SCOPED_TRACE(input ? "input hook" : "time check");
+        ASSERT_TRUE(start(new_chess_game, nullptr));
+        game->time_up_check = input ? nullptr : counting_hook;
+        game->input_hook = input ? counting_hook : nullptr;
+        hook_calls = 0;
+        hook_answer = 0;
+        for (const auto& c : cases) {
+            nodes_visited = c.nodes;
+            int before = hook_calls;
+            EXPECT_FALSE(search_should_stop(game)) << c.nodes;
+            EXPECT_EQ(hook_calls - before, c.polled ? 1 : 0) << "nodes_visited " << c.nodes;
+        }
+        EXPECT_FALSE(search_aborted);
+
+        // A true answer sets the flag; a later false answer does not clear it.
+        hook_answer = 1;
+        nodes_visited = n;
+        EXPECT_TRUE(search_should_stop(game));
+        EXPECT_TRUE(search_aborted);
+        hook_answer = 0;
+        nodes_visited = 2 * n;
+        EXPECT_TRUE(search_should_stop(game));
+        EXPECT_TRUE(search_aborted);
     }
-    EXPECT_FALSE(search_aborted);
 
-    // A true answer sets the flag; a later false answer does not clear it.
+    // A line that stops the search is not followed by a look at the clock.
+    ASSERT_TRUE(start(new_chess_game, nullptr));
+    game->input_hook = counting_hook;
+    game->time_up_check = counting_hook;
+    hook_calls = 0;
     hook_answer = 1;
-    nodes_visited = 32768;
+    nodes_visited = n;
     EXPECT_TRUE(search_should_stop(game));
-    EXPECT_TRUE(search_aborted);
-    hook_answer = 0;
-    nodes_visited = 65536;
-    EXPECT_TRUE(search_should_stop(game));
-    EXPECT_TRUE(search_aborted);
+    EXPECT_EQ(hook_calls, 1);
 
-    // Without a hook nothing is polled and nothing stops.
+    // Without hooks nothing is polled and nothing stops.
     reset_counters();
     game->time_up_check = nullptr;
+    game->input_hook = nullptr;
     EXPECT_FALSE(search_should_stop(game));
 }
 
-TEST_F(SearchTest, SearchPollsOnlyAtMultiplesOf32768)
+TEST_F(SearchTest, SearchPollsOnlyAtMultiplesOfThePollInterval)
 {
+    const uint64_t n = POLL_INTERVAL;
     ASSERT_TRUE(start(new_chess_game, nullptr));
     game->time_up_check = counting_hook;
     hook_answer = 0;
@@ -145,18 +164,18 @@ TEST_F(SearchTest, SearchPollsOnlyAtMultiplesOf32768)
     alpha_beta(game, -MATE, MATE, 3, 0);
     ASSERT_FALSE(hook_nodes.empty());
     EXPECT_EQ(hook_nodes.front(), 0u) << "the first node polls while nodes_visited is 0";
-    for (uint64_t n : hook_nodes) EXPECT_EQ(n % 32768, 0u) << n;
+    for (uint64_t k : hook_nodes) EXPECT_EQ(k % n, 0u) << k;
 
-    // Crossing 32768 during a search polls there again.
+    // Crossing the interval during a search polls there again.
     clear_table();
     hook_nodes.clear();
     reset_counters();
-    nodes_visited = 32760;
+    nodes_visited = n - 8;
     alpha_beta(game, -MATE, MATE, 3, 0);
-    ASSERT_GT(nodes_visited, 32768u);
+    ASSERT_GT(nodes_visited, n);
     ASSERT_FALSE(hook_nodes.empty());
-    EXPECT_EQ(hook_nodes.front(), 32768u);
-    for (uint64_t n : hook_nodes) EXPECT_EQ(n % 32768, 0u) << n;
+    EXPECT_EQ(hook_nodes.front(), n);
+    for (uint64_t k : hook_nodes) EXPECT_EQ(k % n, 0u) << k;
 }
 
 TEST_F(SearchTest, NodeLimitIsACountOfMovesComparedForEquality)
