@@ -19,6 +19,7 @@
 #include "square.h"
 #include "timer.h"
 #include "variants.h"
+#include "version.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ char line[65536];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
 bool fixed_time_control = false;  // the last time control was "st", not "level"
 
-const char* const variant_names[] = {"normal", "spartan", "seirawan", nullptr};
+const char* const variant_names[] = {"normal", "spartan", "seirawan", "berolina", nullptr};
+bool engine_opponent = false;  // "computer" since the last "new"
 
 bool exact(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 bool prefix(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
@@ -497,6 +499,7 @@ void engine_think(game_t* g)
         g->node_limit = static_cast<uint64_t>(nps_rate);
     }
     g->infinite_search = 0;
+    g->engine_opponent = engine_opponent;
     if (!game_reserve_history(g)) {
         protocol_telluser("Out of memory for the game history\n");
         return;
@@ -552,8 +555,8 @@ void print_prompt()
 void print_features()
 {
     protocol_print("feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 "
-                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s %s\"\n",
-                   "?", "[? Feb  2 2013]", "(x86_64)");
+                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
+                   engine_version, engine_build_text);
     protocol_print("feature variants=\"");
     for (int i = 0; variant_names[i]; i++)
         protocol_print("%s%s", i ? "," : "", variant_names[i]);
@@ -575,8 +578,9 @@ void select_variant(const char* text)
         game_factory = new_spartan_game;
     else if (contains(text, "seirawan"))
         game_factory = new_seirawan_game;
-    if (replace_game() && game->setup_text && game->start_fen)
-        protocol_print("setup %s %s\n", game->setup_text, game->start_fen);
+    // The variant's piece definitions for the interface (Berolina's pawn), complete lines.
+    if (replace_game() && game->setup_text)
+        protocol_print("%s", game->setup_text);
 }
 
 void show_targets(const char* text)
@@ -687,6 +691,7 @@ pass_e dispatch(const char* text)
         search_depth = 60;
         nps_rate = -1;
         engine_side = black;
+        engine_opponent = false;
         return PASS_PLAY_ALWAYS;
     } else if (prefix(text, "memory")) {
         unsigned long megabytes;
@@ -757,6 +762,7 @@ pass_e dispatch(const char* text)
             }
         }
     } else if (contains(text, "computer")) {
+        engine_opponent = true;
     } else if (prefix(text, "prompt on")) {
         prompt_on = true;
     } else if (prefix(text, "prompt off")) {
@@ -970,6 +976,7 @@ void protocol_start()
     game_factory = new_chess_game;
     prompt_on = true;
     ponder_enabled = false;
+    engine_opponent = false;
 }
 
 void protocol_end()
@@ -982,6 +989,9 @@ void protocol_set_depth_cap(int depth) { depth_cap = depth; }
 
 int xboard_main(int argc, char** argv)
 {
+    int status = serve_info_options(argc, argv);
+    if (status >= 0)
+        return status;
     protocol_start();
 
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))

@@ -81,7 +81,8 @@ inline std::string joined(const lines_t& lines)
 
 class engine_t {
 public:
-    engine_t()
+    // The engine binary started with the arguments `args` (none: the protocol).
+    explicit engine_t(const std::vector<std::string>& args = {})
     {
         std::signal(SIGPIPE, SIG_IGN);
         // The child's environment, built before the fork: this one with the allocator
@@ -94,7 +95,10 @@ public:
         for (std::string& v : env_text) env.push_back(v.data());
         env.push_back(nullptr);
         char path[] = TARNWICK_BINARY;
-        char* argv[] = {path, nullptr};
+        std::vector<std::string> arg_text(args);
+        std::vector<char*> argv = {path};
+        for (std::string& a : arg_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
 
         int in[2], out[2], err[2];
         if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
@@ -105,7 +109,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-            execve(path, argv, env.data());
+            execve(path, argv.data(), env.data());
             _exit(127);
         }
         close(in[0]);
@@ -452,6 +456,13 @@ inline std::vector<thinking_t> thinking_of(const lines_t& lines)
 }
 
 inline bool is_move_line(const std::string& text) { return text.compare(0, 5, "move ") == 0; }
+
+// What the engine tells the interface when a variant is chosen: XBoard's definition of the
+// Berolina pawn, nothing for the other variants.
+inline lines_t variant_replies(const std::string& variant)
+{
+    return variant == "berolina" ? lines_t{"piece P& fmFfceWifmnA"} : lines_t{};
+}
 
 inline bool is_claim(const std::string& text)
 {
