@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature perft-full bench-perft clean \
-	windows test-windows
+	windows test-windows install uninstall
 
 all: build
 
@@ -10,14 +10,27 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j $(JOBS)
 
+# The binaries in PREFIX/games (the games folder, beside Debian's chess engines), the manual
+# page in section 6 and XBoard's engine-list file; DESTDIR stages the whole tree.
+PREFIX ?= /usr/local
+INSTALL_FROM ?= build
+install: build
+	PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)' ./scripts/install.sh install '$(INSTALL_FROM)'
+
+uninstall:
+	PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)' ./scripts/install.sh uninstall
+
 run: build
 	./build/tarnwick
 
 sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON -DTARNWICK_TESTS=ON
 	cmake --build build-sanitize -j $(JOBS)
 
-test-release: build
+# The tests need GoogleTest: ask for them, so a missing one is an error here.
+test-release:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON
+	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: sanitize

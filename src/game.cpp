@@ -146,8 +146,6 @@ bool game_reset(game_t* game)
     game->analyse_mode = 0;
     game->infinite_search = 0;
     game->ponder_move = 0;
-    std::free(game->setup_text);
-    game->setup_text = nullptr;
     game->out_print = default_print_hook;
     game->out_user_data = default_user_data;
     game->out_thinking = default_thinking_hook;

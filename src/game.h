@@ -27,7 +27,7 @@ typedef void (*report_hook_t)(game_t* game, int depth, int score);
 struct game_t {
     board_t board;
     char* start_fen;   // owned
-    char* setup_text;  // owned, optional piece definitions for the interface
+    char* setup_text;  // owned, optional: the variant's piece definitions for the interface; a reset keeps it
 
     // History: entry i describes position i of the game; ply is the current one.
     uint64_t ply;
@@ -70,6 +70,9 @@ struct game_t {
     uint8_t infinite_search;
     move_t ponder_move;
     uint8_t analyse_mode;
+    // The interface said the opponent is an engine ("computer"): the engine's own moves leave
+    // out castling gated on the rook's square, which an interface may relay garbled.
+    uint8_t engine_opponent;
 
     char* variant_name;
 

@@ -61,6 +61,11 @@ inline constexpr bool is_castling(move_t m)
 {
     return move_n_lift(m) == 2 && move_n_put(m) == static_cast<int>(move_from_holdings(m)) + 2;
 }
+// Castling that gates a piece from the holdings on the rook's square, not on the king's.
+inline constexpr bool is_castling_gated_on_rook_square(move_t m)
+{
+    return is_castling(m) && move_from_holdings(m) && record_square(last_put_record(m)) != move_origin(m);
+}
 // A promotion places one piece of another type than the mover's (the first lift record of
 // the placed piece's colour), whatever it captured: exd8Q taking a queen is one.
 inline constexpr bool is_promotion(move_t m)

@@ -174,7 +174,9 @@ bool think(game_t* game, int depth_limit)
     for (int i = 0; i < list.count; i++) {
         move_t m = list.moves[i];
         root.order[i] = i;
-        bool is_legal = move_is_legal(b, m) && root_move_allowed(game, m);
+        // Against an engine a castling gated on the rook's square is left out like an illegal move.
+        bool is_legal = move_is_legal(b, m) && root_move_allowed(game, m) &&
+                        !(game->engine_opponent && is_castling_gated_on_rook_square(m));
         make_move(game, m);
         root.gives_check[i] = side_in_check(game, 1 - side);
         int s0 = 0;

@@ -15,6 +15,7 @@
 #include "search.h"
 #include "timer.h"
 #include "variants.h"
+#include "version.h"
 #include "xboard.h"
 
 namespace {
@@ -690,7 +691,7 @@ void go_command(char* args)
 
 void print_identity()
 {
-    protocol_print("id name Tarnwick ?\n");
+    protocol_print("id name Tarnwick %s\n", engine_version);
     protocol_print("id author the Tarnwick developers\n");
     protocol_print("option name UCI_Variant type combo default %s", uci_variants[0].name);
     for (const uci_variant_t& v : uci_variants)

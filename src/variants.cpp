@@ -28,21 +28,27 @@ struct variant_t {
     const char* type10_name;
     const char* type12_name;
     uint16_t white_promotions, black_promotions;
+    // Lines sent to the interface when the variant is chosen: the moves of pieces it does not
+    // know, in Betza notation (XBoard 4.9's "piece" command); null when it knows them all.
+    const char* interface_text;
 };
 
 const variant_t chess = {"Chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
                          pawn_orthodox, pawn_orthodox, "PNBRQK       ", " nbrqkp      ",
-                         " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS};
+                         " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS, nullptr};
 const variant_t seirawan = {"Seirawan chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -",
                             pawn_orthodox, pawn_orthodox, "PNBRQK    H E", " nbrqkp   h e",
                             " NBRQK LCGHKE", "Hawk", "Elephant", SEIRAWAN_PROMOTIONS,
-                            SEIRAWAN_PROMOTIONS};
+                            SEIRAWAN_PROMOTIONS, nullptr};
 const variant_t berolina = {"Berolina chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
                             pawn_berolina, pawn_berolina, "PNBRQK       ", " nbrqkp      ",
-                            " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS};
+                            " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS,
+                            // Steps diagonally forward (two from its first square), captures
+                            // straight ahead, also en passant.
+                            "piece P& fmFfceWifmnA\n"};
 const variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -",
                            pawn_orthodox, pawn_hoplite, "PNBRQK       ", "      hlcgwk ",
-                           " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, SPARTAN_PROMOTIONS};
+                           " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, SPARTAN_PROMOTIONS, nullptr};
 
 game_t* set_up(const variant_t& v)
 {
@@ -53,12 +59,16 @@ game_t* set_up(const variant_t& v)
     eval_init();
     char* fen = copy_text(v.start_fen);
     char* name = copy_text(v.name);
-    if (!fen || !name) {
+    char* interface_text = v.interface_text ? copy_text(v.interface_text) : nullptr;
+    if (!fen || !name || (v.interface_text && !interface_text)) {
         std::free(fen);
         std::free(name);
+        std::free(interface_text);
         game_free(game);
         return nullptr;
     }
+    std::free(game->setup_text);
+    game->setup_text = interface_text;
     std::free(game->start_fen);
     game->start_fen = fen;
     std::free(game->variant_name);

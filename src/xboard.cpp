@@ -20,6 +20,7 @@
 #include "timer.h"
 #include "uci.h"
 #include "variants.h"
+#include "version.h"
 
 namespace {
 
@@ -228,7 +229,8 @@ bool input_ended = false;  // standard input ended during a search
 bool thinking_silenced = false;
 print_hook_t silenced_thinking = nullptr;  // the game's thinking hook while a stopped search is silenced
 
-const char* const variant_names[] = {"normal", "spartan", "seirawan", nullptr};
+const char* const variant_names[] = {"normal", "spartan", "seirawan", "berolina", nullptr};
+bool engine_opponent = false;  // "computer" since the last "new"
 
 bool exact(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 bool prefix(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
@@ -436,8 +438,8 @@ void end_of_input(game_t* g);
 void print_features()
 {
     protocol_print("feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 "
-                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s %s\"\n",
-                   "?", "[? Feb  2 2013]", "(x86_64)");
+                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
+                   engine_version, engine_build_text);
     protocol_print("feature variants=\"");
     for (int i = 0; variant_names[i]; i++)
         protocol_print("%s%s", i ? "," : "", variant_names[i]);
@@ -459,8 +461,9 @@ void select_variant(const char* text)
         game_factory = new_spartan_game;
     else if (contains(text, "seirawan"))
         game_factory = new_seirawan_game;
-    if (replace_game() && game->setup_text && game->start_fen)
-        protocol_print("setup %s %s\n", game->setup_text, game->start_fen);
+    // The variant's piece definitions for the interface (Berolina's pawn), complete lines.
+    if (replace_game() && game->setup_text)
+        protocol_print("%s", game->setup_text);
 }
 
 void show_targets(const char* text)
@@ -592,6 +595,15 @@ pass_e cmd_new(const char*)
     nps_rate = -1;
     engine_side = black;
     engine_active = true;
+    engine_opponent = false;
+    return PASS_FULL;
+}
+
+// The opponent is an engine: until the next "new" no castling gated on the rook's square is
+// chosen, a move that XBoard garbles when it relays it between two engines.
+pass_e cmd_computer(const char*)
+{
+    engine_opponent = true;
     return PASS_FULL;
 }
 
@@ -954,7 +966,7 @@ const command_t commands[] = {
     {CONTAINS,  "sd ",        cmd_sd,         {KEEP,     SERVE,       SERVE}},
     {CONTAINS,  "go",         cmd_go,         {KEEP,     STOP,        STOP}},
     {CONTAINS,  "st ",        cmd_st,         {KEEP,     STOP,        STOP}},
-    {CONTAINS,  "computer",   cmd_nothing,    {KEEP,     SERVE,       SERVE}},
+    {CONTAINS,  "computer",   cmd_computer,   {KEEP,     SERVE,       SERVE}},
     {PREFIX,    "prompt on",  cmd_prompt_on,  {KEEP,     STOP,        STOP}},   // the loop prompts
     {PREFIX,    "prompt off", cmd_prompt_off, {KEEP,     STOP,        STOP}},
     {CONTAINS,  "lift",       cmd_lift,       {SERVE,    SERVE,       SERVE}},
@@ -1224,6 +1236,7 @@ void engine_think(game_t* g)
         g->node_limit = static_cast<uint64_t>(nps_rate);
     }
     g->infinite_search = 0;
+    g->engine_opponent = engine_opponent;
     if (!game_reserve_history(g)) {
         protocol_telluser("Out of memory for the game history\n");
         return;
@@ -1473,6 +1486,7 @@ void protocol_start()
     game_factory = new_chess_game;
     prompt_on = true;
     ponder_enabled = false;
+    engine_opponent = false;
     paused = false;
     kept_size = 0;
     search_stop = NO_STOP;
@@ -1489,6 +1503,9 @@ void protocol_set_depth_cap(int depth) { depth_cap = depth; }
 
 int xboard_main(int argc, char** argv)
 {
+    int status = serve_info_options(argc, argv);
+    if (status >= 0)
+        return status;
     protocol_start();
 
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))

@@ -47,7 +47,8 @@ enum class write_result_t { written, gone, stuck };
 
 class child_t {
 public:
-    explicit child_t(const char* path)
+    // The program at `path`, started with the arguments `args` (each quoted as one word).
+    explicit child_t(const char* path, const std::vector<std::string>& args = {})
     {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE in_read, out_write, err_write;
@@ -63,6 +64,7 @@ public:
         start.hStdOutput = out_write;
         start.hStdError = err_write;
         std::string command = "\"" + std::string(path) + "\"";
+        for (const std::string& a : args) command += " \"" + a + "\"";
         PROCESS_INFORMATION info = {};
         BOOL started = CreateProcessA(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info);
         for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);
@@ -183,7 +185,7 @@ public:
     // In a sanitizer build the child is sanitized too: it runs with
     // allocator_may_return_null=1 (a huge allocation must fail softly, not abort) in place of
     // any ASAN_OPTIONS of the test's own.
-    explicit child_t(const char* path)
+    explicit child_t(const char* path, const std::vector<std::string>& args = {})
     {
         std::signal(SIGPIPE, SIG_IGN);
         // The child's environment, built before the fork.
@@ -195,7 +197,10 @@ public:
         for (std::string& v : env_text) env.push_back(v.data());
         env.push_back(nullptr);
         std::string program = path;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> arg_text(args);
+        std::vector<char*> argv = {program.data()};
+        for (std::string& a : arg_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
 
         int in[2], out[2], err[2];
         if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
@@ -206,7 +211,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-            execve(argv[0], argv, env.data());
+            execve(argv[0], argv.data(), env.data());
             _exit(127);
         }
         close(in[0]);

@@ -74,7 +74,8 @@ inline std::string joined(const lines_t& lines)
 
 class engine_t {
 public:
-    engine_t() : child_(TARNWICK_BINARY) {}
+    // The engine binary started with the arguments `args` (none: the protocol).
+    explicit engine_t(const std::vector<std::string>& args = {}) : child_(TARNWICK_BINARY, args) {}
 
     engine_t(const engine_t&) = delete;
     engine_t& operator=(const engine_t&) = delete;
@@ -366,6 +367,13 @@ inline std::vector<thinking_t> thinking_of(const lines_t& lines)
 }
 
 inline bool is_move_line(const std::string& text) { return text.compare(0, 5, "move ") == 0; }
+
+// What the engine tells the interface when a variant is chosen: XBoard's definition of the
+// Berolina pawn, nothing for the other variants.
+inline lines_t variant_replies(const std::string& variant)
+{
+    return variant == "berolina" ? lines_t{"piece P& fmFfceWifmnA"} : lines_t{};
+}
 
 inline bool is_claim(const std::string& text)
 {

@@ -76,6 +76,9 @@ void expect_position_of(engine_t& e, engine_t& reference, const line_of_play_t& 
 {
     position_report_t seen = report_of(e);
     reference.send(std::string("variant ") + p.variant);
+    lines_t announced = reference.sync();
+    if (announced != variant_replies(p.variant))
+        reference.fail("unexpected replies to the variant:\n" + joined(announced));
     reference.send("force");
     if (!p.fen.empty()) reference.send("setboard " + p.fen);
     for (const std::string& m : p.moves) reference.send(m);
@@ -261,6 +264,7 @@ TEST(FaultBoards, AnalysisLeavesTheBoardOfAFreshGameWithTheSameMoves)
         engine_t e;
         e.start_xboard();
         e.send(std::string("variant ") + c.variant);
+        EXPECT_EQ(e.sync(), variant_replies(c.variant));
         e.send("force");
         e.send("analyze");
         line_of_play_t p = {c.variant, c.factory, "", {}};
@@ -575,10 +579,12 @@ TEST(FaultManyGames, ThousandGamesOfEveryVariantInARow)
     e.start_xboard();
     e.send("memory 1");  // small tables keep a thousand games quick
     const int games = 1000;
+    lines_t announced;  // the variants' replies since the last check
     for (int i = 0; i < games; i++) {
         const variant_case_t& v = variants[i % 4];
         e.send("new");
         e.send(std::string("variant ") + v.name);
+        for (const std::string& l : variant_replies(v.name)) announced.push_back(l);
         e.send("force");
         e.send(std::string("setboard ") + v.fen);
         e.send(i % 2 ? "memory 2" : "memory 1");  // a new table for the game in progress
@@ -586,7 +592,8 @@ TEST(FaultManyGames, ThousandGamesOfEveryVariantInARow)
         e.send("undo");
         if (i % 10 == 9 || i == games - 1) {
             SCOPED_TRACE(i);
-            ASSERT_EQ(e.sync(), lines_t{});
+            ASSERT_EQ(e.sync(), announced);
+            announced.clear();
             e.send("moves");
             ASSERT_EQ(e.sync(), listings[static_cast<size_t>(i % 4)]);
         }

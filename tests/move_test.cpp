@@ -1,6 +1,7 @@
 // Move words and their two text forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -166,6 +167,34 @@ TEST_F(MoveText, SpartanMoves)
         char buf[256];
         EXPECT_STREQ(move_to_text(c.move, buf), c.text) << c.what;
         EXPECT_STREQ(move_to_san(c.move, buf), c.san) << c.what;
+    }
+}
+
+// Only castlings that gate on the rook's square are picked out: not the same castling gated
+// on the king's square or without gating, nor a rook move that gates on the rook's square.
+TEST_F(MoveText, CastlingGatedOnTheRookSquare)
+{
+    for (int side : {white, black}) {
+        SCOPED_TRACE(side == white ? "white" : "black");
+        start(new_seirawan_game, side == white ? "r3k2r/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/R3K2R[HEhe] w KQkq - 0 1"
+                                               : "r3k2r/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/R3K2R[HEhe] b KQkq - 0 1");
+        movelist_t list;
+        generate_moves(&list, game, side);
+        std::vector<std::string> picked;
+        int castlings = 0;
+        char buf[256];
+        for (int i = 0; i < list.count; i++) {
+            castlings += is_castling(list.moves[i]);
+            if (is_castling_gated_on_rook_square(list.moves[i]))
+                picked.push_back(move_to_text(list.moves[i], buf));
+        }
+        std::sort(picked.begin(), picked.end());
+        EXPECT_EQ(castlings, 10);  // each wing plain, and gating either piece on either square
+        const char* rank = side == white ? "1" : "8";
+        std::vector<std::string> expected;
+        for (const char* t : {"O-O-O/Ea", "O-O-O/Ha", "O-O/Eh", "O-O/Hh"})
+            expected.push_back(std::string(t) + rank);
+        EXPECT_EQ(picked, expected);
     }
 }
 

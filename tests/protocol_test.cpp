@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +28,16 @@ using namespace engine_process;
 using test_support::note_name;
 
 const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
+
+// The version of the project, the day of the build and the build kind, as in
+// "1.0 [2026-12-22] (x86_64 portable)".
+bool is_build_text(const std::string& text)
+{
+    std::string version = TARNWICK_VERSION;
+    if (text.compare(0, version.size() + 2, version + " [") != 0) return false;
+    static const std::regex rest("20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])\\] \\(x86_64 portable\\)");
+    return std::regex_match(text.substr(version.size() + 2), rest);
+}
 
 // ---------------------------------------------------------------------------
 // Start-up and the prompt
@@ -121,6 +132,47 @@ TEST(ProtocolStartup, PromptAndMemoryCommandsActOnlyAtTheStartOfTheLine)
     EXPECT_EQ(e.last_prompt(), "#[-]>");
 }
 
+// Arguments: help and version answer at once; anything unknown is refused with the usage on
+// standard error; none starts the protocol.
+TEST(ProtocolStartup, CommandLineOptions)
+{
+    struct case_t {
+        std::vector<std::string> args;
+        int status;
+        bool usage_on_stdout, usage_on_stderr;
+    };
+    const case_t cases[] = {
+        {{"--help"}, 0, true, false},          {{"-h"}, 0, true, false},
+        {{"--version"}, 0, false, false},      {{"--bogus"}, 2, false, true},
+        {{"-x"}, 2, false, true},              {{"xboard"}, 2, false, true},
+        {{"--help", "perft"}, 2, false, true}, {{"--version", "x"}, 2, false, true},
+        {{"--HELP"}, 2, false, true},          {{""}, 2, false, true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        engine_t e(c.args);
+        EXPECT_EQ(e.exit_status(), c.status);
+        std::string out = e.rest(), err = e.take_stderr();
+        const std::string usage = "Usage: tarnwick";
+        EXPECT_EQ(out.rfind(usage, 0) == 0, c.usage_on_stdout) << out;
+        EXPECT_EQ(err.find(usage) != std::string::npos, c.usage_on_stderr) << err;
+        if (c.usage_on_stdout || c.usage_on_stderr) {
+            const std::string& text = c.usage_on_stdout ? out : err;
+            for (const char* word : {"perft DEPTH", "bench [DEPTH]", "standard input", "man 6 tarnwick"})
+                EXPECT_NE(text.find(word), std::string::npos) << word;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(out, "");  // nothing of the protocol, not even the prompt
+            EXPECT_EQ(err.rfind("tarnwick: unknown argument: " + c.args.back() + "\n", 0), 0u) << err;
+        }
+        if (c.args == std::vector<std::string>{"--version"}) {
+            ASSERT_EQ(out.rfind("Tarnwick ", 0), 0u) << out;
+            EXPECT_TRUE(is_build_text(out.substr(9, out.size() - 10))) << out;
+            EXPECT_EQ(out.back(), '\n');
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Handshake and variants
 
@@ -129,13 +181,24 @@ TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
     engine_t e;
     e.start_xboard();
     e.send("protover 2");
-    const lines_t expected = {
+    lines_t lines = e.sync();
+    ASSERT_EQ(lines.size(), 3u) << joined(lines);
+    const std::string head =
         "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 "
-        "myname=\"Tarnwick ?\" myversion=\"[? Feb  2 2013] (x86_64)\"",
-        "feature variants=\"normal,spartan,seirawan\"",
-        "feature done=1",
-    };
-    EXPECT_EQ(e.sync(), expected);
+        "myname=\"Tarnwick " TARNWICK_VERSION "\" myversion=\"";
+    ASSERT_EQ(lines[0].substr(0, head.size()), head);
+    std::string version = lines[0].substr(head.size());
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(version.back(), '"');
+    version.pop_back();
+    EXPECT_TRUE(is_build_text(version)) << version;
+    EXPECT_EQ(lines[1], "feature variants=\"normal,spartan,seirawan,berolina\"");
+    EXPECT_EQ(lines[2], "feature done=1");
+
+    // --version prints the same build text.
+    engine_t v({"--version"});
+    EXPECT_EQ(v.exit_status(), 0);
+    EXPECT_EQ(v.rest(), "Tarnwick " + version + "\n");
 }
 
 TEST(ProtocolHandshake, VariantsAreListedOnePerLine)
@@ -143,7 +206,7 @@ TEST(ProtocolHandshake, VariantsAreListedOnePerLine)
     engine_t e;
     e.start_xboard();
     e.send("variants");
-    EXPECT_EQ(e.sync(), (lines_t{"normal", "spartan", "seirawan"}));
+    EXPECT_EQ(e.sync(), (lines_t{"normal", "spartan", "seirawan", "berolina"}));
 }
 
 TEST(ProtocolHandshake, NegotiationRepliesAreIgnored)
@@ -158,30 +221,36 @@ TEST(ProtocolHandshake, NegotiationRepliesAreIgnored)
     EXPECT_EQ(e.prompt_now(), "#[-]>");  // "accepted variants" did not select a variant
 }
 
+// Every "variant" line that starts a Berolina game tells the interface how its pawns move;
+// no other variant sends anything.
 TEST(ProtocolHandshake, VariantCommandStartsANewGameOfTheNamedVariant)
 {
+    const std::string pawn = "piece P& fmFfceWifmnA";
     struct case_t {
         lines_t input;
         const char* prompt;
+        lines_t replies;
     };
     const case_t cases[] = {
-        {{"variant berolina"}, "#[Berolina chess] 0w>"},
-        {{"variant seirawan"}, "#[Seirawan chess] 0w>"},
-        {{"variant spartan", "variant fischerandom"}, "#[Spartan chess] 0w>"},
-        {{"variant spartan", "force", "e2e4", "variant fischerandom"}, "#[Spartan chess] 0w>"},
-        {{"variant berolina", "variant pocketknight"}, "#[Berolina chess] 0w>"},
-        {{"variant spartan", "variant xiangqi"}, "#[Spartan chess] 0w>"},
-        {{"variant spartan", "variant normal"}, "#[Chess] 0w>"},
-        {{"variant fischerandom"}, "#[Chess] 0w>"},
-        {{"variant spartan", "new"}, "#[Spartan chess] 0w>"},
-        {{"variant spartan", "force", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, "#[Spartan chess] 0w>"},
+        {{"variant berolina"}, "#[Berolina chess] 0w>", {pawn}},
+        {{"variant seirawan"}, "#[Seirawan chess] 0w>", {}},
+        {{"variant spartan", "variant fischerandom"}, "#[Spartan chess] 0w>", {}},
+        {{"variant spartan", "force", "e2e4", "variant fischerandom"}, "#[Spartan chess] 0w>", {}},
+        {{"variant berolina", "variant pocketknight"}, "#[Berolina chess] 0w>", {pawn, pawn}},
+        {{"variant berolina", "new", "force", "e2d3", "variant berolina"}, "#[Berolina chess] 0w>", {pawn, pawn}},
+        {{"variant berolina", "variant normal"}, "#[Chess] 0w>", {pawn}},
+        {{"variant spartan", "variant xiangqi"}, "#[Spartan chess] 0w>", {}},
+        {{"variant spartan", "variant normal"}, "#[Chess] 0w>", {}},
+        {{"variant fischerandom"}, "#[Chess] 0w>", {}},
+        {{"variant spartan", "new"}, "#[Spartan chess] 0w>", {}},
+        {{"variant spartan", "force", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, "#[Spartan chess] 0w>", {}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.input));
         engine_t e;
         e.start_xboard();
         for (const std::string& l : c.input) e.send(l);
-        EXPECT_EQ(e.sync(), lines_t{});  // no "setup" line for any of the four variants
+        EXPECT_EQ(e.sync(), c.replies);
         EXPECT_EQ(e.prompt_now(), c.prompt);
     }
 }
@@ -191,6 +260,7 @@ TEST(ProtocolHandshake, BerolinaPawnsMoveDiagonally)
     engine_t e;
     e.start_xboard();
     e.send("variant berolina");
+    EXPECT_EQ(e.sync(), lines_t{"piece P& fmFfceWifmnA"});
     e.send("force");
     e.send("lift e2");
     EXPECT_EQ(e.sync(), lines_t{"highlight 8/8/8/8/2Y3Y1/3Y1Y2/8/8"});
@@ -786,6 +856,44 @@ TEST(ProtocolGame, EngineSendsPromotionsWithTheLowerCaseLetter)
         tracker_t tracker(std::string(c.variant) == "spartan" ? new_spartan_game : new_chess_game, c.fen);
         std::string move = take_engine_move(e, tracker);
         EXPECT_EQ(c.moves.count(move), 1u) << move;
+    }
+}
+
+// Against an engine ("computer" since the last "new") the engine does not castle gating on the
+// rook's square, which an interface may relay garbled; gating on the king's square stays, and
+// against a person nothing changes.
+TEST(ProtocolGame, AgainstAnEngineNoCastlingGatesOnTheRookSquare)
+{
+    // O-O gating the Elephant on h1 mates (its knight jump checks g3); so does O-O with the
+    // Elephant on e1 in the second position (its jump checks f3), and only those moves.
+    const std::string rook_square_mate = "setboard 8/8/8/8/8/6k1/8/3BK2R[E] w K - 0 1";
+    const std::string king_square_mate = "setboard 8/8/7N/8/8/5k2/7B/4K2R[E] w K - 0 1";
+    struct case_t {
+        lines_t input;  // after "variant seirawan"
+        const char* move;
+        bool played;  // the engine plays move; otherwise any other move
+    };
+    const case_t cases[] = {
+        {{"force", rook_square_mate}, "h1e1e", true},
+        {{"computer", "force", rook_square_mate}, "h1e1e", false},
+        {{"force", rook_square_mate, "computer"}, "h1e1e", false},
+        {{"computer", "new", "variant seirawan", "force", rook_square_mate}, "h1e1e", true},
+        {{"computer", "variant seirawan", "force", rook_square_mate}, "h1e1e", false},
+        {{"force", king_square_mate}, "e1g1e", true},
+        {{"computer", "force", king_square_mate}, "e1g1e", true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        e.send("variant seirawan");
+        for (const std::string& l : c.input) e.send(l);
+        e.send("sd 3");
+        e.send("go");
+        const std::string& fen = c.input.back() == "computer" ? c.input[c.input.size() - 2] : c.input.back();
+        tracker_t tracker(new_seirawan_game, fen.c_str() + 9);
+        std::string move = take_engine_move(e, tracker);
+        EXPECT_EQ(move == c.move, c.played) << move;
     }
 }
 
@@ -1504,7 +1612,7 @@ TEST(ProtocolRobustness, LongLineIsReadInPiecesOf65535Characters)
     // The first piece asks for the variant list; the rest of the line is a ping of its own.
     std::string piece = "variants" + std::string(65535 - 8, 'z');
     e.send(piece + "ping 5");
-    EXPECT_EQ(e.until_line("pong 5"), (lines_t{"normal", "spartan", "seirawan", "pong 5"}));
+    EXPECT_EQ(e.until_line("pong 5"), (lines_t{"normal", "spartan", "seirawan", "berolina", "pong 5"}));
 }
 
 TEST(ProtocolRobustness, SeventyThousandCharactersGiveTwoReplies)
@@ -1604,6 +1712,7 @@ TEST(ProtocolRobustness, OddPositionsStillGetAnAnswer)
             engine_t e;
             e.start_xboard();
             e.send(std::string("variant ") + variant);
+            e.sync();  // the interface's piece definitions, if any
             e.send("force");
             e.send(std::string("setboard ") + fen);
             e.send("moves");
