@@ -482,10 +482,9 @@ int bench_command(int depth)
     uint64_t total = 0, t0 = now_us();
     int index = 0;
     for (const bench_position_t& p : bench_positions) {
-        game_t* game = p.factory();
-        if (!game || (tt_set_size(game, 1u << 18), !game_reset(game))) {
+        game_t* game = game_create(p.factory, 1u << 18);
+        if (!game) {
             std::fprintf(stderr, "could not create a game\n");
-            game_free(game);
             return 1;
         }
         if (p.fen)

@@ -23,19 +23,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Options
 
-struct uci_variant_t {
-    const char* name;  // the name UCI interfaces and other variant engines use
-    game_factory_t factory;
-};
-
-const uci_variant_t uci_variants[] = {
-    {"chess", new_chess_game},
-    {"spartan", new_spartan_game},
-    {"seirawan", new_seirawan_game},
-    {"berolina", new_berolina_game},
-};
-constexpr int uci_variant_count = sizeof uci_variants / sizeof uci_variants[0];
-
 // The XBoard side's default table (1048576 entries of 24 bytes) in MiB.
 constexpr uint64_t HASH_DEFAULT_MB = 24;
 // The largest count a 32-bit spin box holds; "memory" reads counts at least this large.
@@ -46,7 +33,7 @@ constexpr uint64_t TT_ENTRY_BYTES = sizeof(tt_entry_t);
 // Session state
 
 game_t* game = nullptr;
-int variant_index = 0;
+int variant_index = 0;  // in variant_records
 uint64_t hash_mb = HASH_DEFAULT_MB;
 bool ponder_option = false;
 char line[65536];
@@ -179,20 +166,13 @@ void say_if_reduced(bool full_size)
 bool new_game()
 {
     game_free(game);
-    game = uci_variants[variant_index].factory();
-    if (game) {
-        bool full_size = tt_set_size(game, hash_entries());
-        if (!game_reset(game)) {
-            game_free(game);
-            game = nullptr;
-        } else {
-            say_if_reduced(full_size);
-        }
-    }
+    bool full_size = true;
+    game = game_create(variant_records[variant_index].set_up, hash_entries(), &full_size);
     if (!game) {
         info_string("could not create a game");
         return false;
     }
+    say_if_reduced(full_size);
     install_hooks(game);
     position_args[0] = 0;
     return true;
@@ -693,9 +673,8 @@ void print_identity()
 {
     protocol_print("id name Tarnwick %s\n", engine_version);
     protocol_print("id author the Tarnwick developers\n");
-    protocol_print("option name UCI_Variant type combo default %s", uci_variants[0].name);
-    for (const uci_variant_t& v : uci_variants)
-        protocol_print(" var %s", v.name);
+    protocol_print("option name UCI_Variant type combo default %s", variant_uci_name(variant_records[0]));
+    for (const variant_record_t& v : variant_records) protocol_print(" var %s", variant_uci_name(v));
     protocol_print("\n");
     protocol_print("option name Hash type spin default %" PRIu64 " min 1 max %" PRIu64 "\n", HASH_DEFAULT_MB,
                    HASH_MAX_MB);
@@ -725,8 +704,8 @@ void setoption_command(char* args)
         std::snprintf(target + n, sizeof name - n, "%s%s", n ? " " : "", word);
     }
     if (same_word(name, "UCI_Variant")) {
-        for (int i = 0; i < uci_variant_count; i++)
-            if (same_word(value, uci_variants[i].name)) {
+        for (int i = 0; i < VARIANT_COUNT; i++)
+            if (same_word(value, variant_uci_name(variant_records[i]))) {
                 variant_index = i;
                 new_game();
                 return;

@@ -1,6 +1,7 @@
 #include "xboard.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <ctime>
 #include <cstdio>
@@ -229,7 +230,6 @@ bool input_ended = false;  // standard input ended during a search
 bool thinking_silenced = false;
 print_hook_t silenced_thinking = nullptr;  // the game's thinking hook while a stopped search is silenced
 
-const char* const variant_names[] = {"normal", "spartan", "seirawan", "berolina", nullptr};
 bool engine_opponent = false;  // "computer" since the last "new"
 
 bool exact(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
@@ -290,16 +290,9 @@ bool looks_like_move(const char* text)
 // the table came out smaller than asked for.
 game_t* create_game()
 {
-    game_t* g = game_factory();
-    if (!g)
-        return nullptr;
-    bool full_size = tt_set_size(g, hash_entries);
-    if (!game_reset(g)) {
-        game_free(g);
-        return nullptr;
-    }
-    if (!full_size)
-        protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", g->tt_size);
+    bool full_size = true;
+    game_t* g = game_create(game_factory, hash_entries, &full_size);
+    if (g && !full_size) protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", g->tt_size);
     return g;
 }
 
@@ -441,26 +434,40 @@ void print_features()
                    "nps=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
                    engine_version, engine_build_text);
     protocol_print("feature variants=\"");
-    for (int i = 0; variant_names[i]; i++)
-        protocol_print("%s%s", i ? "," : "", variant_names[i]);
+    const char* separator = "";
+    for (const variant_record_t& v : variant_records)
+        if (v.announced) {
+            protocol_print("%s%s", separator, v.name);
+            separator = ",";
+        }
     protocol_print("\"\n");
     protocol_print("feature done=1\n");
 }
 
+// Names of variants the engine does not play that an interface may send: the game keeps its
+// variant. Each is tested at its rank among the names of the variants played.
+struct unplayed_variant_t {
+    const char* name;
+    int match_rank;
+};
+const unplayed_variant_t unplayed_variants[] = {{"fischerandom", 1}, {"pocketknight", 3}};
+
+// The variant the text names (the name it holds, of the lowest rank); else it stays.
 void select_variant(const char* text)
 {
-    if (contains(text, "normal"))
-        game_factory = new_chess_game;
-    else if (contains(text, "fischerandom"))
-        ;
-    else if (contains(text, "berolina"))
-        game_factory = new_berolina_game;
-    else if (contains(text, "pocketknight"))
-        ;
-    else if (contains(text, "spartan"))
-        game_factory = new_spartan_game;
-    else if (contains(text, "seirawan"))
-        game_factory = new_seirawan_game;
+    int rank = INT_MAX;
+    game_factory_t chosen = game_factory;
+    for (const variant_record_t& v : variant_records)
+        if (v.match_rank < rank && contains(text, v.name)) {
+            rank = v.match_rank;
+            chosen = v.set_up;
+        }
+    for (const unplayed_variant_t& u : unplayed_variants)
+        if (u.match_rank < rank && contains(text, u.name)) {
+            rank = u.match_rank;
+            chosen = game_factory;
+        }
+    game_factory = chosen;
     // The variant's piece definitions for the interface (Berolina's pawn), complete lines.
     if (replace_game() && game->setup_text)
         protocol_print("%s", game->setup_text);
@@ -570,8 +577,8 @@ pass_e cmd_protover(const char*)
 
 pass_e cmd_variants(const char*)
 {
-    for (int i = 0; variant_names[i]; i++)
-        std::printf("%s\n", variant_names[i]);
+    for (const variant_record_t& v : variant_records)
+        if (v.announced) std::printf("%s\n", v.name);
     return PASS_FULL;
 }
 
@@ -1354,19 +1361,6 @@ int main_loop()
     }
 }
 
-game_factory_t factory_by_name(const char* name)
-{
-    if (!std::strcmp(name, "spartan"))
-        return new_spartan_game;
-    if (!std::strcmp(name, "seirawan"))
-        return new_seirawan_game;
-    if (!std::strcmp(name, "berolina"))
-        return new_berolina_game;
-    if (!std::strcmp(name, "normal"))
-        return new_chess_game;
-    return nullptr;
-}
-
 // tarnwick perft DEPTH [--variant V] [--fen FEN] [--moves "M1 M2"] [--divide]
 int perft_command(int argc, char** argv)
 {
@@ -1377,11 +1371,12 @@ int perft_command(int argc, char** argv)
     bool divide = false;
     for (int i = 3; i < argc; i++) {
         if (!std::strcmp(argv[i], "--variant") && i + 1 < argc) {
-            factory = factory_by_name(argv[++i]);
-            if (!factory) {
+            const variant_record_t* v = variant_by_name(argv[++i]);
+            if (!v) {
                 std::fprintf(stderr, "unknown variant: %s\n", argv[i]);
                 return 2;
             }
+            factory = v->set_up;
         } else if (!std::strcmp(argv[i], "--fen") && i + 1 < argc) {
             fen = argv[++i];
         } else if (!std::strcmp(argv[i], "--moves") && i + 1 < argc) {
@@ -1393,10 +1388,9 @@ int perft_command(int argc, char** argv)
             return 2;
         }
     }
-    game_t* g = factory();
-    if (!g || (tt_set_size(g, 1), !game_reset(g))) {
+    game_t* g = game_create(factory, 1);
+    if (!g) {
         std::fprintf(stderr, "could not create a game\n");
-        game_free(g);
         return 2;
     }
     if (fen)
