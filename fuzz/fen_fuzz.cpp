@@ -41,7 +41,8 @@ game_t* games[VARIANT_COUNT];
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     protocol_start();
-    for (int i = 0; i < VARIANT_COUNT; i++) games[i] = game_create(variant_records[i].set_up, 1024);
+    for (int i = 0; i < VARIANT_COUNT; i++)
+        games[i] = game_create(variant_records[i].set_up, 1024);
     return 0;
 }
 

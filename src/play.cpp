@@ -162,8 +162,8 @@ bool think(game_t* game, int depth_limit)
     static root_t root;  // one think at a time; kept off the stack
     movelist_t& list = root.list;
     generate_moves(&list, game, side);
-    if (depth_limit > 60)
-        depth_limit = 60;
+    if (depth_limit > MAX_SEARCH_DEPTH)
+        depth_limit = MAX_SEARCH_DEPTH;
     const tt_entry_t* root_entry = tt_probe(game->tt, b->hash_key);
     move_t root_entry_move = root_entry ? root_entry->move : 0;
     int root_entry_score = root_entry ? root_entry->score : 0;
@@ -316,7 +316,7 @@ bool think(game_t* game, int depth_limit)
             game->out_report(game, reported, best_score);
 
         // Re-order by effort, the best move first.
-        root.effort[best] = static_cast<int32_t>(moves_searched + 1 > 2147483647u ? 2147483647u : moves_searched + 1);
+        root.effort[best] = static_cast<int32_t>(moves_searched + 1 > INT32_MAX ? INT32_MAX : moves_searched + 1);
         sort_order(root.order, legal, root.effort);
 
         if (best_score > MATE_KILLER_THRESHOLD || best_score < -MATE_KILLER_THRESHOLD) {
@@ -391,7 +391,7 @@ bool ponder_driver(game_t* game)
     make_move(game, pondering.expected);
     game->input_hook = ponder_input_hook;
     set_infinite_time(game);
-    bool played = think(game, 60);
+    bool played = think(game, MAX_SEARCH_DEPTH);
     const pondering_t p = pondering;
     pondering = {};
     if (p.hit)
@@ -425,7 +425,7 @@ bool analyse_driver(game_t* game)
             game_reserve_history(game);
             // A search that reached the depth limit, or a finished game, has analysed the
             // position as far as it goes: wait for a line instead of repeating it.
-            if (!think(game, 60) || depth_limit_reached)
+            if (!think(game, MAX_SEARCH_DEPTH) || depth_limit_reached)
                 analysis_done = true;
         } else {
             // Nothing left to search: sleep until a line arrives instead of spinning.

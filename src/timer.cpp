@@ -24,11 +24,11 @@ int32_t elapsed_ms(const game_t* game) { return static_cast<int32_t>((now_us() -
 int32_t move_budget(const game_t* game)
 {
     if (game->infinite_search)
-        return input_waiting() ? 0 : 2147483647;
+        return input_waiting() ? 0 : INT32_MAX;
     if (game->fixed_move_time)
         return game->fixed_move_time;
     if (!game->time_up_check)
-        return 2147483647;
+        return INT32_MAX;
     int side = game->clock_side & 1;
     int32_t t = game->time_left[side], inc = game->increment[side];
     int32_t budget;
@@ -80,7 +80,7 @@ namespace {
 // Milliseconds as a clock field holds them.
 int32_t clamp_ms(int64_t ms)
 {
-    return static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms < -2147483647 ? -2147483647 : ms);
+    return static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms < -INT32_MAX ? -INT32_MAX : ms);
 }
 
 }  // namespace

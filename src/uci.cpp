@@ -23,11 +23,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // Options
 
-// The XBoard side's default table (1048576 entries of 24 bytes) in MiB.
-constexpr uint64_t HASH_DEFAULT_MB = 24;
-// The largest count a 32-bit spin box holds; "memory" reads counts at least this large.
-constexpr uint64_t HASH_MAX_MB = 2147483647;
 constexpr uint64_t TT_ENTRY_BYTES = sizeof(tt_entry_t);
+// The XBoard side's default table in MiB.
+constexpr uint64_t HASH_DEFAULT_MB = TT_DEFAULT_ENTRIES * TT_ENTRY_BYTES / 1048576;
+static_assert(HASH_DEFAULT_MB == 24);
+// The largest count a 32-bit spin box holds; "memory" reads counts at least this large.
+constexpr uint64_t HASH_MAX_MB = INT32_MAX;
 
 // ---------------------------------------------------------------------------
 // Session state
@@ -36,11 +37,11 @@ game_t* game = nullptr;
 int variant_index = 0;  // in variant_records
 uint64_t hash_mb = HASH_DEFAULT_MB;
 bool ponder_option = false;
-char line[65536];
+char line[PROTOCOL_LINE_BYTES];
 // The arguments of the last "position" that set a position up, replayed when a later one
 // brings an unreadable FEN.
-char position_args[65536];
-char position_work[65536];
+char position_args[PROTOCOL_LINE_BYTES];
+char position_work[PROTOCOL_LINE_BYTES];
 move_t root_moves[MAX_MOVES];
 
 constexpr int64_t NOT_GIVEN = INT64_MIN;
@@ -113,7 +114,7 @@ bool read_integer(const char* word, int64_t* value)
     return true;
 }
 
-int32_t clamp_to_int32(int64_t v) { return static_cast<int32_t>(v > 2147483647 ? 2147483647 : v < 0 ? 0 : v); }
+int32_t clamp_to_int32(int64_t v) { return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < 0 ? 0 : v); }
 
 __attribute__((format(printf, 1, 2))) int info_string(const char* format, ...)
 {
@@ -465,12 +466,12 @@ void apply_time_limits(game_t* g)
         set_fixed_time(g, clamp_to_int32(go.move_time > 0 ? go.move_time : 1));
     } else if (go.time[side] != NOT_GIVEN) {
         int64_t cs = go.time[side] > 0 ? go.time[side] / 10 : 0;
-        apply_time_command(g, static_cast<int>(cs > 2147483647 ? 2147483647 : cs), 0);
+        apply_time_command(g, static_cast<int>(cs > INT32_MAX ? INT32_MAX : cs), 0);
         for (int c = 0; c < 2; c++)
             g->increment[c] = clamp_to_int32(go.increment[c]);
         g->moves_to_go = clamp_to_int32(go.moves_to_go);
     } else {
-        set_fixed_time(g, 2147483647);  // depth, nodes, mate or nothing: only they end it
+        set_fixed_time(g, INT32_MAX);  // depth, nodes, mate or nothing: only they end it
     }
     clock_check = g->time_up_check;
     g->time_up_check = search_poll;
@@ -638,11 +639,11 @@ void go_command(char* args)
         apply_time_limits(game);
     }
     game->input_hook = search_poll;
-    int depth = 60;
+    int depth = MAX_SEARCH_DEPTH;
     if (go.depth > 0)
-        depth = go.depth < 60 ? static_cast<int>(go.depth) : 60;
+        depth = go.depth < MAX_SEARCH_DEPTH ? static_cast<int>(go.depth) : MAX_SEARCH_DEPTH;
     else if (go.mate > 0)
-        depth = go.mate < 29 ? static_cast<int>(2 * go.mate + 1) : 60;
+        depth = go.mate < (MAX_SEARCH_DEPTH - 1) / 2 ? static_cast<int>(2 * go.mate + 1) : MAX_SEARCH_DEPTH;
 
     move_t best = 0, reply = 0;
     if (!game_reserve_history(game)) {
@@ -674,7 +675,8 @@ void print_identity()
     protocol_print("id name Tarnwick %s\n", engine_version);
     protocol_print("id author the Tarnwick developers\n");
     protocol_print("option name UCI_Variant type combo default %s", variant_uci_name(variant_records[0]));
-    for (const variant_record_t& v : variant_records) protocol_print(" var %s", variant_uci_name(v));
+    for (const variant_record_t& v : variant_records)
+        protocol_print(" var %s", variant_uci_name(v));
     protocol_print("\n");
     protocol_print("option name Hash type spin default %" PRIu64 " min 1 max %" PRIu64 "\n", HASH_DEFAULT_MB,
                    HASH_MAX_MB);

@@ -104,19 +104,22 @@ const variant_record_t variant_records[VARIANT_COUNT] = {
 const variant_record_t* variant_by_name(const char* name)
 {
     for (const variant_record_t& v : variant_records)
-        if (!std::strcmp(name, v.name)) return &v;
+        if (!std::strcmp(name, v.name))
+            return &v;
     return nullptr;
 }
 
 game_t* game_create(game_factory_t set_up, uint64_t table_entries, bool* full_table)
 {
     game_t* game = set_up();
-    if (!game) return nullptr;
+    if (!game)
+        return nullptr;
     bool full = tt_set_size(game, table_entries);
     if (!game_reset(game)) {
         game_free(game);
         return nullptr;
     }
-    if (full_table) *full_table = full;
+    if (full_table)
+        *full_table = full;
     return game;
 }

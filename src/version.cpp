@@ -28,7 +28,8 @@ namespace {
 // The protocol names of the variants, with the separator between them.
 void print_variant_names(FILE* out, const char* separator)
 {
-    for (int i = 0; i < VARIANT_COUNT; i++) std::fprintf(out, "%s%s", i ? separator : "", variant_records[i].name);
+    for (int i = 0; i < VARIANT_COUNT; i++)
+        std::fprintf(out, "%s%s", i ? separator : "", variant_records[i].name);
 }
 
 void print_usage(FILE* out, const char* program)

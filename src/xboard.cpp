@@ -12,6 +12,7 @@
 #include "evaluate.h"
 #include "game.h"
 #include "genrand.h"
+#include "hashtable.h"
 #include "hashkey.h"
 #include "keypressed.h"
 #include "play.h"
@@ -201,18 +202,18 @@ bool prompt_on = true;
 game_factory_t game_factory = new_chess_game;
 bool ponder_enabled = false;
 char* output_buffer = nullptr;
-char input_line[65536];
+char input_line[PROTOCOL_LINE_BYTES];
 movelist_t current_moves;
 
 // State of the command loop.
 game_t* game = nullptr;
 int engine_side = black;
 bool engine_active = true;
-int search_depth = 60;
+int search_depth = MAX_SEARCH_DEPTH;
 int nps_rate = -1;
 int move_time_s = 0;
-uint64_t hash_entries = 1048576;
-char line[65536];
+uint64_t hash_entries = TT_DEFAULT_ENTRIES;
+char line[PROTOCOL_LINE_BYTES];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
 bool fixed_time_control = false;  // the last time control was "st", not "level"
 bool paused = false;              // "pause" between searches: no search starts until "resume"
@@ -292,7 +293,8 @@ game_t* create_game()
 {
     bool full_size = true;
     game_t* g = game_create(game_factory, hash_entries, &full_size);
-    if (g && !full_size) protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", g->tt_size);
+    if (g && !full_size)
+        protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", g->tt_size);
     return g;
 }
 
@@ -349,11 +351,12 @@ __attribute__((format(printf, 2, 0))) int write_output(const char* prefix, const
 {
     if (!output_buffer)
         return 0;
-    int n = std::vsnprintf(output_buffer, 65536, format, ap);
-    if (n > 65535)
-        output_buffer[65534] = '\n';
+    constexpr int longest = static_cast<int>(PROTOCOL_LINE_BYTES) - 1;
+    int n = std::vsnprintf(output_buffer, PROTOCOL_LINE_BYTES, format, ap);
+    if (n > longest)
+        output_buffer[longest - 1] = '\n';
     std::printf("%s%s", prefix, output_buffer);
-    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+    return n < 0 ? 0 : (n > longest ? longest : n);
 }
 
 // ---------------------------------------------------------------------------
@@ -578,7 +581,8 @@ pass_e cmd_protover(const char*)
 pass_e cmd_variants(const char*)
 {
     for (const variant_record_t& v : variant_records)
-        if (v.announced) std::printf("%s\n", v.name);
+        if (v.announced)
+            std::printf("%s\n", v.name);
     return PASS_FULL;
 }
 
@@ -598,7 +602,7 @@ pass_e cmd_new(const char*)
     }
     if (!replace_game())
         return PASS_END;
-    search_depth = 60;
+    search_depth = MAX_SEARCH_DEPTH;
     nps_rate = -1;
     engine_side = black;
     engine_active = true;
@@ -619,7 +623,7 @@ pass_e cmd_memory(const char* text)
     unsigned long megabytes;
     if (std::sscanf(argument(text, 7), "%lu", &megabytes) == 1) {
         uint64_t mb = static_cast<uint64_t>(megabytes) & 0xffffffffu;
-        hash_entries = mb * 1048576u / 24u;
+        hash_entries = mb * 1048576u / sizeof(tt_entry_t);
         if (game && !tt_set_size(game, hash_entries))
             protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
     }
@@ -717,7 +721,7 @@ pass_e cmd_st(const char* text)
         fixed_time_control = true;
         if (game) {
             int64_t ms = static_cast<int64_t>(seconds) * 1000;
-            set_fixed_time(game, static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms));
+            set_fixed_time(game, static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms));
             if (nps_rate >= 1)
                 game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(seconds);
         }
@@ -1074,7 +1078,7 @@ void end_of_input(game_t* g)
 bool is_ponder_hit(const char* text)
 {
     move_t expected = pondered_move();
-    if (!expected || think_depth() < 60 || nps_rate >= 0)
+    if (!expected || think_depth() < MAX_SEARCH_DEPTH || nps_rate >= 0)
         return false;
     if (prefix(text, "usermove "))
         text = skip_white_space(text + std::strlen("usermove"));
@@ -1456,11 +1460,11 @@ void protocol_serve_line(char* text)
 void protocol_start()
 {
     // Settings, output buffer, process-wide tables, output hooks, streams.
-    search_depth = 60;
+    search_depth = MAX_SEARCH_DEPTH;
     nps_rate = -1;
     move_time_s = 0;
     if (!output_buffer)
-        output_buffer = static_cast<char*>(std::malloc(65536));
+        output_buffer = static_cast<char*>(std::malloc(PROTOCOL_LINE_BYTES));
     attack_init(pawn_orthodox, pawn_hoplite);
     init_square_names(8, 8);
     eval_init();
@@ -1474,7 +1478,7 @@ void protocol_start()
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     game = nullptr;
     current_moves.count = 0;
-    hash_entries = 1048576;
+    hash_entries = TT_DEFAULT_ENTRIES;
     engine_side = black;
     engine_active = true;
     game_factory = new_chess_game;
