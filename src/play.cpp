@@ -9,7 +9,6 @@
 #include "movegen.h"
 #include "search.h"
 #include "timer.h"
-#include "variants.h"
 #include "xboard.h"
 
 bool side_mated;
@@ -19,12 +18,29 @@ namespace {
 // The last think ran every iteration up to its depth limit.
 bool depth_limit_reached;
 
-// The ponder search in progress: the reply it assumes and what it saved of the game.
-struct pondering_t {
-    move_t expected;  // 0 when no ponder search runs
+// What the ponder and analysis drivers change in the game for their untimed searches.
+struct saved_settings_t {
     uint64_t node_limit;
     game_hook_t input_hook;
     game_hook_t time_up_check;
+};
+
+saved_settings_t save_settings(const game_t* game) { return {game->node_limit, game->input_hook, game->time_up_check}; }
+
+// Puts the saved settings back after an untimed search, which leaves ponder_move.
+void restore_settings(game_t* game, const saved_settings_t& saved, move_t ponder_move)
+{
+    game->input_hook = saved.input_hook;
+    game->time_up_check = saved.time_up_check;
+    game->infinite_search = 0;
+    game->ponder_move = ponder_move;
+    game->node_limit = saved.node_limit;
+}
+
+// The ponder search in progress: the reply it assumes and what it saved of the game.
+struct pondering_t {
+    move_t expected;  // 0 when no ponder search runs
+    saved_settings_t saved;
     bool hit;  // the interface played the expected reply: the search is now the engine's think
 };
 pondering_t pondering;
@@ -370,14 +386,14 @@ move_t pondered_move() { return pondering.hit ? 0 : pondering.expected; }
 
 bool ponder_hit(game_t* game, uint64_t start_us)
 {
-    if (!pondering.expected || pondering.hit || pondering.node_limit)
+    if (!pondering.expected || pondering.hit || pondering.saved.node_limit)
         return false;
     pondering.hit = true;
     game->infinite_search = 0;
-    game->input_hook = pondering.input_hook;
+    game->input_hook = pondering.saved.input_hook;
     // A clock command served during the pondering installed the check of its mode.
     if (game->time_up_check == input_time_up)
-        game->time_up_check = pondering.time_up_check;
+        game->time_up_check = pondering.saved.time_up_check;
     game->extra_time = 0;
     game->think_start = start_us;
     return true;
@@ -385,7 +401,7 @@ bool ponder_hit(game_t* game, uint64_t start_us)
 
 bool ponder_driver(game_t* game)
 {
-    pondering = {game->ponder_move, game->node_limit, game->input_hook, game->time_up_check, false};
+    pondering = {game->ponder_move, save_settings(game), false};
     game->node_limit = 0;
     game->infinite_search = 1;
     make_move(game, pondering.expected);
@@ -399,11 +415,7 @@ bool ponder_driver(game_t* game)
     if (played)
         unmake_move(game);
     unmake_move(game);
-    game->input_hook = p.input_hook;
-    game->time_up_check = p.time_up_check;
-    game->infinite_search = 0;
-    game->ponder_move = p.expected;
-    game->node_limit = p.node_limit;
+    restore_settings(game, p.saved, p.expected);
     // A search that no line stopped ended on its own (a forced result, or the depth limit):
     // it is not started again on the same move.
     if (!search_aborted)
@@ -413,10 +425,9 @@ bool ponder_driver(game_t* game)
 
 bool analyse_driver(game_t* game)
 {
-    uint64_t node_limit = game->node_limit;
+    const saved_settings_t saved = save_settings(game);
     game->infinite_search = 1;
     game->node_limit = 0;
-    game_hook_t input_hook = game->input_hook, time_up_check = game->time_up_check;
     set_infinite_time(game);
     // A line read inside the search may have ended the analysis already; one that the
     // command loop must serve ends this call too (the loop starts the analysis again).
@@ -434,82 +445,6 @@ bool analyse_driver(game_t* game)
         if (game->analyse_mode && game->input_hook && game->input_hook(game))
             break;
     }
-    game->input_hook = input_hook;
-    game->time_up_check = time_up_check;
-    game->infinite_search = 0;
-    game->ponder_move = 0;
-    game->node_limit = node_limit;
+    restore_settings(game, saved, 0);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Bench
-
-namespace {
-
-struct bench_position_t {
-    game_factory_t factory;
-    const char* fen;  // null: the variant's start position
-    int depth;        // at the default bench depth
-};
-
-// Four positions of each variant (openings, middlegames, endgames with promotions and
-// gating), each at the depth that makes it between about 100000 and 350000 nodes, so that
-// no position outweighs the others and a change anywhere shows in the total.
-const bench_position_t bench_positions[] = {
-    {new_chess_game, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 1 16", 5},
-    {new_chess_game, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4},
-    {new_chess_game, "r1b1kb2/p2qn2r/2pp1npp/1pPPpp2/4P3/2NB1N1P/PP3PP1/R1BQ1RK1 w q b6 0 13", 7},
-    {new_chess_game, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 4 10", 8},
-    {new_spartan_game, "1gk1ckw1/4P1h1/3c4/1l3B2/3P1R2/1P1h2Q1/PB4KP/4R3 b - - 0 37", 7},
-    {new_spartan_game, "l1kc2w1/g6P/3h1h2/7N/4P2h/2P5/Ph3RB1/RNB3K1 b - - 0 21", 7},
-    {new_spartan_game, "l1kcckwl/h1hhhh1h/4g3/1N1h4/P7/5N2/2PhBPPP/1RBQK2R w K - 0 10", 8},
-    {new_spartan_game, "Q1g2k1l/3k2hh/4h1w1/1h1c2l1/1P4h1/2Q1PB1P/1BK5/R5R1 w - - 1 38", 8},
-    {new_seirawan_game, "rnbqkbnr/1pp2ppp/p7/3pP3/4P3/8/PPP2PPP/RNBQKBNR[EHeh] w KQBCDFGkqbcdfg d6 0 4", 5},
-    {new_seirawan_game, "r3k2r/pp6/3bb1h1/1P1Hp2B/3n4/3P2P1/PE1B2PR/R2QK3[e] b Qkq - 0 28", 8},
-    {new_seirawan_game, "rnbekb1r/pp3pp1/1q2pn2/2pp2Bp/8/2PP1NP1/PP2PPBP/RN1Q1RK1[EHh] b ABDkqbcf - 2 7", 6},
-    {new_seirawan_game, "r2qk2r/1pp2pp1/e7/2bp4/4PPb1/NE2P1H1/PBP1NK1p/R5Q1[h] b kqd - 0 28", 5},
-    {new_berolina_game, nullptr, 8},
-    {new_berolina_game, "r1bqkb1r/1pp1ppp1/1pn2np1/4Pp2/5B2/2N5/PPPQPPPP/R3KBNR w KQkq f5e6 0 6", 8},
-    {new_berolina_game, "4kb1r/1ppnpppp/1pp1b3/2q4P/2PQ1Pn1/2NB1N2/1PPP1PP1/r1B1K2R w Kk - 0 15", 8},
-    {new_berolina_game, "3k1br1/1bp1p1pp/2p1pn2/rnP3Pp/7R/PPP1BN2/P1N2PP1/R3KB2 w Q h5g6 0 16", 7},
-};
-
-}  // namespace
-
-int bench_command(int depth)
-{
-    uint64_t total = 0, t0 = now_us();
-    int index = 0;
-    for (const bench_position_t& p : bench_positions) {
-        game_t* game = game_create(p.factory, 1u << 18);
-        if (!game) {
-            std::fprintf(stderr, "could not create a game\n");
-            return 1;
-        }
-        if (p.fen)
-            fen_read(game, p.fen);
-        game_reserve_history(game);
-        game->out_print = game->out_thinking = nullptr;
-        game->time_up_check = nullptr;
-        game->input_hook = nullptr;
-        random_seed(20261222);
-        // Another depth than the default moves every position's depth by as much.
-        int position_depth = p.depth + depth - BENCH_DEPTH;
-        if (position_depth < 1)
-            position_depth = 1;
-        if (position_depth > MAX_SEARCH_DEPTH)
-            position_depth = MAX_SEARCH_DEPTH;
-        bool played = think(game, position_depth);
-        char buf[16];
-        const char* best = played ? move_to_coordinates(game->move_history[game->ply - 1], buf) : "(none)";
-        std::printf("position %2d  %-16s depth %2d  nodes %10" PRIu64 "  best %s\n", ++index, game->variant_name,
-                    position_depth, nodes_visited, best);
-        total += nodes_visited;
-        game_free(game);
-    }
-    uint64_t ms = (now_us() - t0) / 1000;
-    std::printf("Nodes searched: %" PRIu64 "\n", total);
-    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? total * 1000 / ms : 0);
-    return 0;
 }

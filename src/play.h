@@ -1,5 +1,5 @@
 // The thinking driver: iterative deepening with its thinking output, pondering,
-// analysis, principal-variation printing and the bench command.
+// analysis and principal-variation printing.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,3 @@ bool analyse_driver(game_t* game);
 
 // Writes the root principal variation in short form with move numbers.
 void print_pv_line(game_t* game);
-
-// The depth of a bench without one; each bench position has its own depth at it.
-inline constexpr int BENCH_DEPTH = 6;
-
-// Searches a fixed set of positions, each to its own depth moved by depth - BENCH_DEPTH,
-// and prints the nodes of each, the node signature and the speed.
-int bench_command(int depth);

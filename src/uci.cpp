@@ -69,8 +69,6 @@ game_hook_t clock_check = nullptr;  // the time check the clock functions instal
 uint64_t go_start_us = 0;
 move_t line_best = 0, line_reply = 0;  // the first two moves of the last reported line
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 bool same_word(const char* a, const char* b)
 {
     for (; *a && *b; a++, b++) {
@@ -86,14 +84,14 @@ bool same_word(const char* a, const char* b)
 char* next_word(char** p)
 {
     char* s = *p;
-    while (is_blank(*s))
+    while (is_white_space(*s))
         s++;
     if (!*s) {
         *p = s;
         return nullptr;
     }
     char* word = s;
-    while (*s && !is_blank(*s))
+    while (*s && !is_white_space(*s))
         s++;
     if (*s)
         *s++ = 0;
@@ -493,7 +491,14 @@ void wait_for_stop()
 // ---------------------------------------------------------------------------
 // go
 
-void perft_divide(game_t* g, int64_t depth)
+void print_root_move(move_t m, uint64_t nodes, void*)
+{
+    char buf[16];
+    protocol_print("%s: %" PRIu64 "\n", move_text(m, buf), nodes);
+}
+
+// "go perft N": the leaf count below each root move, then the total.
+void go_perft(game_t* g, int64_t depth)
 {
     if (depth < 1 || depth > 64) {
         info_string("perft depth must be 1 to 64");
@@ -501,21 +506,7 @@ void perft_divide(game_t* g, int64_t depth)
     }
     if (!game_reserve_history(g))
         return;
-    movelist_t list;
-    generate_moves(&list, g, g->board.side_to_move);
-    const bool trusted = g->board.in_check;
-    uint64_t total = 0;
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        make_move(g, m);
-        if (trusted || move_was_legal(g, m)) {
-            uint64_t n = perft(g, static_cast<int>(depth - 1));
-            char buf[16];
-            protocol_print("%s: %" PRIu64 "\n", move_text(m, buf), n);
-            total += n;
-        }
-        unmake_move(g);
-    }
+    uint64_t total = perft_divide(g, static_cast<int>(depth), print_root_move, nullptr);
     protocol_print("\nNodes searched: %" PRIu64 "\n\n", total);
 }
 
@@ -578,7 +569,7 @@ void go_command(char* args)
             int64_t depth = 0;
             if (!read_integer(next_word(&p), &depth))
                 depth = 0;
-            perft_divide(game, depth);
+            go_perft(game, depth);
             return;
         } else if (same_word(word, "wtime")) {
             target = &go.time[white];
@@ -773,12 +764,12 @@ void uci_command(char* text)
 
 bool uci_requested(const char* text)
 {
-    while (is_blank(*text))
+    while (is_white_space(*text))
         text++;
     if (std::strncmp(text, "uci", 3) != 0)
         return false;
     for (text += 3; *text; text++)
-        if (!is_blank(*text))
+        if (!is_white_space(*text))
             return false;
     return true;
 }

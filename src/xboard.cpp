@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bitboard.h"
+#include "commands.h"
 #include "evaluate.h"
 #include "game.h"
 #include "genrand.h"
@@ -36,8 +37,6 @@ int letter_to_type(char c)
         p = std::strchr(notation_letters, c - 'a' + 'A');
     return p ? static_cast<int>(p - notation_letters) : -1;
 }
-
-int text_square(const char* p) { return (p[0] - 'a') + 8 * (p[1] - '1'); }
 
 void list_moves_on_stderr(const movelist_t* list)
 {
@@ -88,7 +87,7 @@ bool parse_user_move(game_t* game, const char* text)
     if (len >= 2 && c[1] == '@') {
         // Step 5. Drop form: the first move placing that type on that square.
         if (len >= 4) {
-            int type = letter_to_type(c[0]), to = text_square(text + 2);
+            int type = letter_to_type(c[0]), to = parse_square(text + 2);
             for (int i = 0; i < list.count && chosen < 0; i++)
                 if (record_type(put_record(list.moves[i], 0)) == type && move_destination(list.moves[i]) == to &&
                     move_n_put(list.moves[i]) > 0)
@@ -113,7 +112,7 @@ bool parse_user_move(game_t* game, const char* text)
         // Step 7. Coordinate form.
         if (len < 4)
             return list_moves_on_stderr(&list), false;
-        int o = text_square(text), d = text_square(text + 2);
+        int o = parse_square(text), d = parse_square(text + 2);
         int i = find_move(&list, o, d);
         if (len == 4 || c[4] == ' ') {
             if (i < 0)
@@ -163,25 +162,15 @@ bool parse_user_move(game_t* game, const char* text)
 
 const char* move_to_coordinates(move_t m, char* buf)
 {
-    int n_lift = move_n_lift(m), n_put = move_n_put(m);
     buf[0] = 0;
-    if (n_put == 0)
+    if (move_n_put(m) == 0)
         return buf;
     char letter = 0;
     int from = move_origin(m), to = move_destination(m);
     if (move_from_holdings(m)) {
-        unsigned g = last_put_record(m);
-        letter = notation_letters[record_type(g)];
-        if (n_lift == 2 && n_put == 3 && record_square(g) != from) {
-            // Castling with the piece gated on the rook square: rook square onto king square.
-            if (from >= to) {
-                from = to - 2;
-                to = to + 2;
-            } else {
-                from = to + 1;
-                to = to - 2;
-            }
-        }
+        letter = notation_letters[record_type(last_put_record(m))];
+        if (is_castling_gated_on_rook_square(m))
+            rook_square_castling_text(m, &from, &to);
     } else if (is_promotion(m)) {
         letter = notation_letters[record_type(put_record(m, 0))];
     }
@@ -240,8 +229,6 @@ bool contains(const char* text, const char* word) { return std::strstr(text, wor
 // The text after the first n characters, or an empty text for a shorter line.
 const char* argument(const char* text, size_t n) { return std::strlen(text) > n ? text + n : ""; }
 
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // Cuts the line at its first line feed and removes the white space before it.
 void trim_line_end(char* text)
 {
@@ -265,7 +252,7 @@ const char* skip_white_space(const char* text)
 // letter. Only such text is answered "Illegal move" when no move fits it.
 bool looks_like_move(const char* text)
 {
-    auto is_square = [](const char* p) { return p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8'; };
+    auto is_square = [](const char* p) { return parse_square(p) >= 0; };
     auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     size_t n = std::strcspn(text, " \t");
     if (n == 3 || n == 5)
@@ -1177,10 +1164,9 @@ void send_engine_move(const game_t* g)
     }
     unsigned gated = last_put_record(m);
     char letter = lower(notation_letters[record_type(gated)]);
-    if (n_lift == 2 && n_put == 3 && record_square(gated) != from) {
-        // Castling with the piece gated on the rook square: rook square onto king square.
-        int rook_square = from >= to ? to - 2 : to + 1;
-        int king_square = from >= to ? to + 2 : to - 2;
+    if (is_castling_gated_on_rook_square(m)) {
+        int rook_square, king_square;
+        rook_square_castling_text(m, &rook_square, &king_square);
         protocol_print("move %s%s%c\n", square_name(rook_square), square_name(king_square), letter);
         return;
     }
@@ -1365,90 +1351,6 @@ int main_loop()
     }
 }
 
-// tarnwick perft DEPTH [--variant V] [--fen FEN] [--moves "M1 M2"] [--divide]
-int perft_command(int argc, char** argv)
-{
-    int depth = argc > 2 ? std::atoi(argv[2]) : 1;
-    game_factory_t factory = new_chess_game;
-    const char* fen = nullptr;
-    const char* moves = nullptr;
-    bool divide = false;
-    for (int i = 3; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--variant") && i + 1 < argc) {
-            const variant_record_t* v = variant_by_name(argv[++i]);
-            if (!v) {
-                std::fprintf(stderr, "unknown variant: %s\n", argv[i]);
-                return 2;
-            }
-            factory = v->set_up;
-        } else if (!std::strcmp(argv[i], "--fen") && i + 1 < argc) {
-            fen = argv[++i];
-        } else if (!std::strcmp(argv[i], "--moves") && i + 1 < argc) {
-            moves = argv[++i];
-        } else if (!std::strcmp(argv[i], "--divide")) {
-            divide = true;
-        } else {
-            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
-            return 2;
-        }
-    }
-    game_t* g = game_create(factory, 1);
-    if (!g) {
-        std::fprintf(stderr, "could not create a game\n");
-        return 2;
-    }
-    if (fen)
-        fen_read(g, fen);
-    for (const char* p = moves ? moves : ""; *p;) {
-        while (*p == ' ')
-            p++;
-        size_t n = 0;
-        while (p[n] && p[n] != ' ')
-            n++;
-        if (!n)
-            break;
-        char word[256];
-        bool ok = n < sizeof word;
-        if (ok) {
-            std::memcpy(word, p, n);
-            word[n] = 0;
-            game_reserve_history(g);
-            ok = parse_user_move(g, word);
-        }
-        if (!ok) {
-            std::fprintf(stderr, "Illegal move: %.*s\n", static_cast<int>(n), p);
-            game_free(g);
-            return 2;
-        }
-        p += n;
-    }
-    game_reserve_history(g);
-    uint64_t t0 = now_us(), nodes = 0;
-    if (divide && depth >= 1) {
-        movelist_t list;
-        generate_moves(&list, g, g->board.side_to_move);
-        bool trusted = g->board.in_check;
-        for (int i = 0; i < list.count; i++) {
-            move_t m = list.moves[i];
-            make_move(g, m);
-            if (trusted || move_was_legal(g, m)) {
-                uint64_t n = perft(g, depth - 1);
-                char buf[16];
-                std::printf("%s: %" PRIu64 "\n", move_to_coordinates(m, buf), n);
-                nodes += n;
-            }
-            unmake_move(g);
-        }
-    } else {
-        nodes = perft(g, depth);
-    }
-    uint64_t ms = (now_us() - t0) / 1000;
-    std::printf("Nodes searched: %" PRIu64 "\n", nodes);
-    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? nodes * 1000 / ms : nodes * 1000);
-    game_free(g);
-    return 0;
-}
-
 }  // namespace
 
 void protocol_serve_line(char* text)
@@ -1509,7 +1411,7 @@ int xboard_main(int argc, char** argv)
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))
         return perft_command(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "bench"))
-        return bench_command(argc >= 3 ? std::atoi(argv[2]) : 6);
+        return bench_command(argc >= 3 ? std::atoi(argv[2]) : BENCH_DEPTH);
 
     return main_loop();
 }
