@@ -1503,6 +1503,8 @@ void protocol_set_depth_cap(int depth) { depth_cap = depth; }
 
 int xboard_main(int argc, char** argv)
 {
+    // Lines end in LF on every system, also those of --help and --version.
+    set_binary_streams();
     int status = serve_info_options(argc, argv);
     if (status >= 0)
         return status;

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_process.h"
@@ -1048,7 +1049,7 @@ TEST_P(LineDuringThinkTest, HasItsEffectAndTheBoardsAgree)
     e.send("e2e4");
     auto tracker = std::make_unique<tracker_t>();
     ASSERT_TRUE(tracker->play("e2e4"));
-    usleep(300000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     e.send(c.line);
     lines_t before, after, all;  // the engine's lines before its move (or the stop) and after
     if (c.effect == abandons) {
@@ -1177,7 +1178,7 @@ TEST(ProtocolThinking, PauseSuspendsTheThinkUntilResume)
     EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
               "highlight 8/8/8/8/4Y3/4Y3/8/8");
     // Suspended: no thinking and no move, although its second has passed.
-    usleep(1500000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     e.send("lift g1");
     EXPECT_EQ(e.line(), "highlight 8/8/8/8/8/5Y1Y/8/8");
     e.send("resume");
@@ -1583,7 +1584,7 @@ TEST_P(StateLinesTest, AreServedWithoutChangingThePosition)
         e.send(std::string("lift ") + c.lift);
         EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
                   std::string("highlight ") + c.highlight);
-        usleep(300000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(e.sync(), lines_t{}) << "thinking while paused";
         e.send("resume");
         e.until(is_thinking, "the search going on");
