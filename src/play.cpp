@@ -216,7 +216,8 @@ bool think(game_t* game, int depth_limit)
                     else
                         alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
                     fail_low_step = 16000;
-                    game->extra_time = elapsed_ms(game) / 2 + game->increment[b->side_to_move];
+                    int64_t extra = elapsed_ms(game) / 2 + static_cast<int64_t>(game->increment[b->side_to_move]);
+                    game->extra_time = static_cast<int32_t>(extra < MAX_CLOCK_MS ? extra : MAX_CLOCK_MS);
                     reduction = 0;
                 } else if (v >= beta && beta <= MATE - 1) {
                     if (v > MATE_RANGE)
@@ -313,8 +314,11 @@ bool think(game_t* game, int depth_limit)
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
                         nodes_visited, tt_hits, hit_rate, nps, branches_pruned, moves_searched);
     }
-    if (!analysing && !game->analyse_mode)
+    if (!analysing && !game->analyse_mode) {
+        if (!game->infinite_search)
+            note_engine_move(game);
         make_move(game, list.moves[best]);
+    }
     if (game->infinite_search)
         return true;
     if (game->pv_len[0] > 1)

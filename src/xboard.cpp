@@ -16,6 +16,7 @@
 #include "play.h"
 #include "search.h"
 #include "movegen.h"
+#include "number.h"
 #include "square.h"
 #include "timer.h"
 #include "variants.h"
@@ -207,7 +208,7 @@ int engine_side = black;
 bool engine_active = true;
 int search_depth = 60;
 int nps_rate = -1;
-int move_time_s = 0;
+int64_t move_time_ms = 0;  // fixed time per move from "st"; 0 = none
 uint64_t hash_entries = 1048576;
 char line[65536];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
@@ -492,7 +493,7 @@ void claim_result(game_t* g)
 
 void engine_think(game_t* g)
 {
-    if (nps_rate >= 0 && move_time_s == 0) {
+    if (nps_rate >= 0 && move_time_ms == 0) {
         protocol_print("telluser Warning: specifying NPS without fixed time per move is not implemented\n");
         g->node_limit = static_cast<uint64_t>(nps_rate);
     }
@@ -623,12 +624,81 @@ void show_targets(const char* text)
     protocol_print("highlight %s\n", board_text);
 }
 
+// The numbers of the commands: a number that cannot be read or lies out of its range leaves
+// the setting as it was.
+
 void set_clock_from_time(const char* text)
 {
-    int cs;
-    if (!game || std::sscanf(argument(text, 5), "%d", &cs) != 1)
+    const char* p = argument(text, 5);
+    int64_t cs;
+    if (!game || !read_integer(&p, -MAX_CLOCK_MS / 10, MAX_CLOCK_MS / 10, &cs))
         return;
-    apply_time_command(game, cs, fixed_time_control ? static_cast<int64_t>(move_time_s) * 1000 : 0);
+    apply_time_command(game, cs, fixed_time_control ? move_time_ms : 0);
+}
+
+// "st SECONDS", with decimals.
+void set_move_time(const char* text)
+{
+    const char* p = argument(text, 3);
+    int64_t ms;
+    if (!read_decimal(&p, 1000, 0, MAX_CLOCK_MS, &ms))
+        return;
+    move_time_ms = ms;
+    fixed_time_control = true;
+    if (game) {
+        set_fixed_time(game, static_cast<int32_t>(ms));
+        if (nps_rate >= 1)
+            game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(ms) / 1000u;
+    }
+}
+
+void set_depth_limit(const char* text)
+{
+    // Only a line that starts with the word: "sd", blanks, the depth.
+    int64_t depth;
+    const char* p = text + 2;
+    if (prefix(text, "sd") && read_integer(&p, -2147483647 - 1, 2147483647, &depth))
+        search_depth = static_cast<int>(depth);
+}
+
+void set_nps(const char* text)
+{
+    const char* p = argument(text, 4);
+    int64_t rate;
+    if (!read_integer(&p, 0, 2147483647, &rate))
+        return;
+    nps_rate = static_cast<int>(rate);
+    if (game) {
+        game->node_limit = 0;
+        if (move_time_ms > 0 && rate >= 1)
+            game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_ms) / 1000u;
+    }
+}
+
+void set_node_limit(const char* text)
+{
+    // Unreadable is 0 (no limit); out of range keeps the limit.
+    const char* p = argument(text, 9);
+    int64_t count = 0;
+    if (!read_integer(&p, 0, 4294967295, &count)) {
+        const char* q = skip_white_space(p);
+        if ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+')
+            return;
+        count = 0;
+    }
+    if (game)
+        game->node_limit = static_cast<uint64_t>(count);
+}
+
+void set_memory(const char* text)
+{
+    const char* p = argument(text, 7);
+    int64_t megabytes;
+    if (!read_integer(&p, 0, 4294967295, &megabytes))
+        return;
+    hash_entries = static_cast<uint64_t>(megabytes) * 1048576u / 24u;
+    if (game && !tt_set_size(game, hash_entries))
+        protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
 }
 
 void set_level(const char* text)
@@ -689,13 +759,7 @@ pass_e dispatch(const char* text)
         engine_side = black;
         return PASS_PLAY_ALWAYS;
     } else if (prefix(text, "memory")) {
-        unsigned long megabytes;
-        if (std::sscanf(argument(text, 7), "%lu", &megabytes) == 1) {
-            uint64_t mb = static_cast<uint64_t>(megabytes) & 0xffffffffu;
-            hash_entries = mb * 1048576u / 24u;
-            if (game && !tt_set_size(game, hash_entries))
-                protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
-        }
+        set_memory(text);
     } else if (contains(text, "analyze") || contains(text, "analyse")) {
         if (!game)
             return PASS_END;
@@ -730,9 +794,7 @@ pass_e dispatch(const char* text)
     } else if (contains(text, "readfen") || contains(text, "readepd")) {
         read_fen_file(text);
     } else if (contains(text, "sd ")) {
-        int depth;
-        if (std::sscanf(text, "sd %d", &depth) == 1)
-            search_depth = depth;
+        set_depth_limit(text);
     } else if (contains(text, "go")) {
         if (!game)
             return PASS_END;
@@ -745,17 +807,7 @@ pass_e dispatch(const char* text)
             game->moves_to_go = game->moves_per_control - static_cast<int32_t>(m % game->moves_per_control);
         }
     } else if (contains(text, "st ")) {
-        int seconds;
-        if (std::sscanf(argument(text, 3), "%d", &seconds) == 1) {
-            move_time_s = seconds;
-            fixed_time_control = true;
-            if (game) {
-                int64_t ms = static_cast<int64_t>(seconds) * 1000;
-                set_fixed_time(game, static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms));
-                if (nps_rate >= 1)
-                    game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(seconds);
-            }
-        }
+        set_move_time(text);
     } else if (contains(text, "computer")) {
     } else if (prefix(text, "prompt on")) {
         prompt_on = true;
@@ -786,21 +838,9 @@ pass_e dispatch(const char* text)
     } else if (contains(text, "time")) {
         set_clock_from_time(text);
     } else if (contains(text, "nps")) {
-        int rate;
-        if (std::sscanf(argument(text, 4), "%d", &rate) == 1) {
-            nps_rate = rate;
-            if (game) {
-                game->node_limit = 0;
-                if (move_time_s >= 1 && rate >= 1)
-                    game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_s);
-            }
-        }
+        set_nps(text);
     } else if (contains(text, "maxnodes")) {
-        unsigned count = 0;
-        if (std::sscanf(argument(text, 9), "%u", &count) != 1)
-            count = 0;
-        if (game)
-            game->node_limit = count;
+        set_node_limit(text);
     } else if (contains(text, "level")) {
         set_level(text);
     } else if (exact(text, "quit")) {
@@ -949,7 +989,7 @@ void protocol_start()
     // Settings, output buffer, process-wide tables, output hooks, streams.
     search_depth = 60;
     nps_rate = -1;
-    move_time_s = 0;
+    move_time_ms = 0;
     if (!output_buffer)
         output_buffer = static_cast<char*>(std::malloc(65536));
     attack_init(pawn_orthodox, pawn_hoplite);
