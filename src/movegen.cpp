@@ -440,6 +440,13 @@ void generate_evasions(movelist_t* list, const game_t* game, int side)
         add_gating_moves(list, game, side);
 }
 
+void generate_legal_moves(movelist_t* list, const game_t* game, int side)
+{
+    generate_moves(list, game, side);
+    if (!game->board.in_check)
+        keep_legal(list, &game->board, false);
+}
+
 int find_move(const movelist_t* list, int from, int to)
 {
     if (!list)

@@ -36,6 +36,9 @@ void generate_piece_moves(movelist_t* list, const game_t* game, bitboard_t from_
 // All pseudo-legal moves of side (only the legal evasions when the side to move is in check).
 void generate_moves(movelist_t* list, const game_t* game, int side);
 
+// The legal moves of side (the side to move), in the order of generate_moves.
+void generate_legal_moves(movelist_t* list, const game_t* game, int side);
+
 // Captures, promotions and gating variants of them, for the quiescence search.
 void generate_tactical(movelist_t* list, const game_t* game, int side);
 

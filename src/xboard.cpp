@@ -68,8 +68,10 @@ bool parse_user_move(game_t* game, const char* text)
     // Step 1 to 3.
     if (!text || !*text)
         return false;
+    // Only legal moves: one that leaves the mover's royal piece in check (with two Spartan
+    // kings, both of them) is refused like any other text that fits no move.
     movelist_t list;
-    generate_moves(&list, game, game->board.side_to_move);
+    generate_legal_moves(&list, game, game->board.side_to_move);
     while (*text == ' ')
         text++;
     if (!*text)

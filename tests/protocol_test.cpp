@@ -627,6 +627,16 @@ TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
         {{"variant seirawan"}, "b1c3h", true, false, "#[Seirawan chess] 1b>"},
         {{"variant seirawan"}, "g1f3e", true, false, "#[Seirawan chess] 1b>"},
         {{"variant seirawan"}, "b1c3x", false, false, "#[Seirawan chess] 0w>"},
+        // A move that leaves the mover's royal piece in check, in every variant.
+        {{"setboard 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"}, "e2c3", false, true, "#[Chess] 0w>"},
+        {{"variant spartan", "force", "setboard k6k/8/8/8/8/8/8/R5RK b - - 0 1"}, "h8g8", false, true,
+         "#[Spartan chess] 0b>"},
+        {{"variant spartan", "force", "setboard k6k/8/8/8/8/8/8/R5RK b - - 0 1"}, "h8h7", true, false,
+         "#[Spartan chess] 1w>"},
+        {{"variant seirawan", "force", "setboard 4k3/5r2/8/8/8/8/8/4K3[H] w E - 0 1"}, "e1f1h", false, true,
+         "#[Seirawan chess] 0w>"},
+        {{"variant berolina", "force", "setboard 3k4/4r3/8/8/8/8/4P3/4K3 w - - 0 1"}, "e2d3", false, true,
+         "#[Berolina chess] 0w>"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup) + c.text);
