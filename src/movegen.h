@@ -48,6 +48,15 @@ void add_gating_moves(movelist_t* list, const game_t* game, int side);
 // The legal moves that end a check of side (the side to move).
 void generate_evasions(movelist_t* list, const game_t* game, int side);
 
+// The squares of unmoved whose state the moves of the position can still depend on: king and
+// corner of every castling the pieces still allow, and the back-rank pieces that may gate
+// while their side holds pieces. Two positions with the same pieces have the same rights
+// when these agree.
+bitboard_t rights_in_force(const board_t* b, bitboard_t unmoved);
+
+// Whether the side to move has a legal en-passant capture.
+bool en_passant_possible(const board_t* b);
+
 // Index of the first move from `from` whose first put record lands on `to`, or -1.
 int find_move(const movelist_t* list, int from, int to);
 

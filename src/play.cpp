@@ -14,6 +14,7 @@
 
 bool side_mated;
 bool analysis_done;
+game_end_e game_end;
 
 namespace {
 // The last think ran every iteration up to its depth limit.
@@ -115,11 +116,23 @@ bool think(game_t* game, int depth_limit)
     tt_hits = branches_pruned = 0;
     side_mated = analysis_done = false;
     depth_limit_reached = false;
+    game_end = GAME_NOT_OVER;
+    static root_t root;  // one think at a time; kept off the stack
+    movelist_t& list = root.list;
 
-    if (game->fifty_history[game->ply] > 99)
+    const bool fifty_moves = game->fifty_history[game->ply] > 99;
+    if (fifty_moves || count_position_repetitions(game) >= 2) {
+        // A draw by rule, unless the side to move has no legal move: mate and stalemate
+        // end the game first.
+        generate_legal_moves(&list, game, side);
+        if (list.count == 0) {
+            side_mated = side_in_check(game, side);
+            game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
+        } else {
+            game_end = fifty_moves ? GAME_FIFTY_MOVES : GAME_REPETITION;
+        }
         return false;
-    if (count_repetitions(game) > 2)
-        return false;
+    }
 
     uint64_t t0 = now_us();
     start_move_clock(game);
@@ -129,8 +142,6 @@ bool think(game_t* game, int depth_limit)
     std::memset(game->pv_qdepth, 0, sizeof game->pv_qdepth);
     std::memset(game->pv_from_table, 0, sizeof game->pv_from_table);
     game->pv_len[0] = 0;
-    static root_t root;  // one think at a time; kept off the stack
-    movelist_t& list = root.list;
     generate_moves(&list, game, side);
     if (depth_limit > 60)
         depth_limit = 60;
@@ -168,6 +179,7 @@ bool think(game_t* game, int depth_limit)
     game->check_history[game->ply] = side_in_check(game, side);
     if (legal == 0) {
         side_mated = game->check_history[game->ply] != 0;
+        game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
         return false;
     }
     sort_order(root.order, list.count, root.sort_key);

@@ -481,16 +481,25 @@ bool ponder_instead_of_reading(const game_t* g)
     return ponder_enabled && g && g->ponder_move && !input_waiting();
 }
 
-void claim_result(game_t* g)
+// The result of a game that the last think found over.
+void claim_result(const game_t* g)
 {
-    if (side_mated)
+    switch (game_end) {
+    case GAME_CHECKMATE:
         protocol_print("%s\n", g->board.side_to_move == white ? "0-1 {Black mates}" : "1-0 {White mates}");
-    else if (g->fifty_history[g->ply] >= 100)
-        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
-    else if (count_repetitions(g) <= 2)
+        break;
+    case GAME_STALEMATE:
         protocol_print("1/2-1/2 {Stalemate}\n");
-    else
+        break;
+    case GAME_FIFTY_MOVES:
+        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
+        break;
+    case GAME_REPETITION:
         protocol_print("1/2-1/2 {Draw by repetition rule}\n");
+        break;
+    case GAME_NOT_OVER:
+        break;
+    }
 }
 
 void engine_think(game_t* g)

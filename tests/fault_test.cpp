@@ -469,8 +469,8 @@ TEST(FaultLongGame, ThousandsOfPliesInForceModeThenASearch)
         const char* claim;  // "" = the engine moves
     };
     const case_t cases[] = {
-        {"the position stood twice before", true, 2, ""},
-        {"the position stands for the fourth time", true, 3, "1/2-1/2 {Draw by repetition rule}"},
+        {"the position stood once before", true, 1, ""},
+        {"the position stands for the third time", true, 2, "1/2-1/2 {Draw by repetition rule}"},
         {"no pawn move in 2080 plies", false, 0, "1/2-1/2 {Draw by 50 move rule}"},
     };
     for (const case_t& c : cases) {

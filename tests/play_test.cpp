@@ -404,9 +404,9 @@ TEST_F(PlayTest, SpartanMateOfBothKingsEndsTheGame)
     EXPECT_TRUE(side_mated);
 }
 
-TEST_F(PlayTest, FourthOccurrenceEndsTheGame)
+TEST_F(PlayTest, ThirdOccurrenceEndsTheGame)
 {
-    for (int cycles = 2; cycles <= 3; cycles++) {
+    for (int cycles = 1; cycles <= 2; cycles++) {
         ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1"));
         for (int i = 0; i < cycles; i++) {
             ASSERT_TRUE(play_move(game, G1, F3));
@@ -414,17 +414,59 @@ TEST_F(PlayTest, FourthOccurrenceEndsTheGame)
             ASSERT_TRUE(play_move(game, F3, G1));
             ASSERT_TRUE(play_move(game, D8, E8));
         }
-        ASSERT_EQ(count_repetitions(game), cycles);
+        ASSERT_EQ(count_position_repetitions(game), cycles);
         const uint64_t ply = game->ply;
-        if (cycles == 2) {
-            EXPECT_TRUE(think(game, 2)) << "the third occurrence is still played on";
+        if (cycles == 1) {
+            EXPECT_TRUE(think(game, 2)) << "the second occurrence is played on";
             EXPECT_EQ(game->ply, ply + 1);
+            EXPECT_EQ(game_end, GAME_NOT_OVER);
         } else {
             EXPECT_FALSE(think(game, 2));
+            EXPECT_EQ(game_end, GAME_REPETITION);
             EXPECT_EQ(game->ply, ply);
             EXPECT_EQ(thought, "");
             EXPECT_EQ(printed, "");
         }
+    }
+}
+
+// The same pieces a third time, but with the castling rights of the first occurrence gone:
+// the game goes on.
+TEST_F(PlayTest, LostCastlingRightsMakeAnotherPosition)
+{
+    ASSERT_TRUE(start(new_chess_game, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1"));
+    for (const char* m : {"h1g1", "h8g8", "g1h1", "g8h8", "a1b1", "a8b8", "b1a1", "b8a8", "e1f1", "e8f8", "f1e1",
+                          "f8e8"})
+        ASSERT_TRUE(play_move(game, sq(m), sq(m + 2))) << m;
+    ASSERT_EQ(count_repetitions(game), 3);
+    EXPECT_TRUE(think(game, 2));
+    EXPECT_EQ(game_end, GAME_NOT_OVER);
+}
+
+// Why a think finds the game over, in the order of the rules: no legal move comes before
+// the fifty-move rule.
+TEST_F(PlayTest, MateAndStalemateComeBeforeTheFiftyMoveRule)
+{
+    struct {
+        const char* fen;
+        game_end_e end;
+        bool mated;
+    } const cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 100 80", GAME_CHECKMATE, true},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 100 80", GAME_STALEMATE, false},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 80", GAME_CHECKMATE, true},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 80", GAME_STALEMATE, false},
+        {"7k/8/8/8/8/8/8/R6K w - - 100 80", GAME_FIFTY_MOVES, false},
+        {"7k/8/5Q2/6K1/8/8/8/8 b - - 100 80", GAME_FIFTY_MOVES, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(start(new_chess_game, c.fen));
+        side_mated = !c.mated;
+        EXPECT_FALSE(think(game, 3)) << c.fen;
+        EXPECT_EQ(game_end, c.end) << c.fen;
+        EXPECT_EQ(side_mated, c.mated) << c.fen;
+        EXPECT_EQ(game->ply, 0u) << c.fen;
+        EXPECT_EQ(thought, "") << c.fen;
     }
 }
 

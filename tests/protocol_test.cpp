@@ -794,10 +794,13 @@ TEST(ProtocolGame, ClaimsTheResultWhenItIsToMoveInAFinishedGame)
         {{"setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}, "1/2-1/2 {Stalemate}"},
         {{"setboard 7k/8/8/8/8/8/8/R6K w - - 100 80"}, "1/2-1/2 {Draw by 50 move rule}"},
         {{"variant spartan", "force", "setboard 7k/8/8/8/8/8/8/R6K w - - 100 80"}, "1/2-1/2 {Draw by 50 move rule}"},
+        // Mate and stalemate come before the fifty-move rule.
+        {{"setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 100 80"}, "1-0 {White mates}"},
+        {{"setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 100 80"}, "1/2-1/2 {Stalemate}"},
         {{"new", "force"}, "1/2-1/2 {Draw by repetition rule}"},
     };
-    // The start position stands for the fourth time after three rounds of the dance.
-    for (int i = 0; i < 3; i++)
+    // The start position stands for the third time after two rounds of the dance.
+    for (int i = 0; i < 2; i++)
         cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup));
@@ -823,12 +826,17 @@ TEST(ProtocolGame, PlaysOnWhenTheGameIsNotYetOver)
         lines_t setup;
         const char* fen;
     };
+    const char* const castling_fen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
     std::vector<case_t> cases = {
         {{"setboard 7k/8/8/8/8/8/8/R6K w - - 99 80"}, "7k/8/8/8/8/8/8/R6K w - - 99 80"},
-        {{"new", "force"}, start_fen},  // the start position stands for the third time only
+        // The same pieces for the fourth time, but the castling rights of the first two
+        // occurrences are gone: the position itself stands only twice.
+        {{std::string("setboard ") + castling_fen, "h1g1", "h8g8", "g1h1", "g8h8", "a1b1", "a8b8", "b1a1", "b8a8",
+          "e1f1", "e8f8", "f1e1", "f8e8"},
+         "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 12 7"},
+        {{"new", "force"}, start_fen},  // the start position stands for the second time only
     };
-    for (int i = 0; i < 2; i++)
-        cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
+    cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup));
         engine_t e;
