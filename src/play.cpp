@@ -64,6 +64,17 @@ void sort_order(int* order, int n, const int32_t* key)
     }
 }
 
+// A score as the thinking line shows it: centipawns, or for a mate in N moves 100000 + N
+// (-100000 - N when mated), the form interfaces show as a mate. A mate score of the search
+// is MATE less the plies after the root move: m plies mean mate in m / 2 + 1 moves.
+int thinking_score(int score)
+{
+    if (!is_mate_score(score))
+        return score;
+    int moves = (MATE - (score < 0 ? -score : score)) / 2 + 1;
+    return score > 0 ? 100000 + moves : -100000 - moves;
+}
+
 double seconds_since(uint64_t t0) { return static_cast<double>(now_us() - t0) / 1e6; }
 
 void print_line_tail(game_t* game)
@@ -187,7 +198,7 @@ bool think(game_t* game, int depth_limit)
     char text[256];
     if (legal == 1) {
         if (game->out_thinking)
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " %s\n", 1, root.move_score[best],
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " %s\n", 1, thinking_score(root.move_score[best]),
                                (now_us() - t0) / 10000, moves_searched, move_to_text(list.moves[best], text));
         analysis_done = true;
         depth_limit = 0;
@@ -279,7 +290,8 @@ bool think(game_t* game, int depth_limit)
             print_line_tail(game);
         }
         if (game->out_thinking) {
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, best_score, (now_us() - t0) / 10000,
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(best_score),
+                               (now_us() - t0) / 10000,
                                moves_searched);
             for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
                 game->out_thinking("%s ", move_to_text(game->pv[n][0], text));

@@ -278,7 +278,7 @@ struct mate_case_t {
     game_factory_t factory;
     const char* fen;
     const char* announcement;
-    std::vector<std::pair<int, int>> lines;  // depth and score of each thinking line
+    std::vector<std::pair<int, int>> lines;  // depth and score of each thinking line (mates as 100000 + moves)
     int from, to, gated;                     // the mating move; from = -1: any move
 };
 
@@ -311,7 +311,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      E1,
      E8,
      -1},
@@ -321,7 +321,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "2r3k1/5ppp/8/8/8/8/3R4/3R2K1 w - - 0 1",
      "Mate in 2 (2 ply)\n",
-     {{2, 15998}, {3, 15998}},
+     {{2, 100002}, {3, 100002}},
      D2,
      D8,
      -1},
@@ -329,7 +329,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1",
      "Mate in 1 (1 ply)\n",
-     {{2, -15999}},
+     {{2, -100001}},
      -1,
      -1,
      -1},
@@ -337,7 +337,7 @@ const mate_case_t mate_cases[] = {
      new_seirawan_game,
      "kr6/1p6/8/8/8/8/8/B5K1[E] w A - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      A1,
      B2,
      ROOK_KNIGHT},
@@ -345,7 +345,7 @@ const mate_case_t mate_cases[] = {
      new_spartan_game,
      "k6k/hh4hh/8/8/8/8/8/3R2K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      D1,
      D8,
      -1},
@@ -353,13 +353,35 @@ const mate_case_t mate_cases[] = {
      new_berolina_game,
      "7k/7p/6P1/8/8/8/8/4R1K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      E1,
      E8,
      -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Positions, MateAnnouncementTest, ::testing::ValuesIn(mate_cases), note_name());
+
+// The thinking line shows a mate in N moves as 100000 + N and being mated in N moves as
+// -100000 - N, whichever ply the search found it at.
+TEST_F(PlayTest, MateScoresShowTheMovesToMate)
+{
+    struct {
+        const char* fen;
+        int score;
+    } const cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1", 100001},  // Re8
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 100002},       // Kb6 Kb8 Rh8
+        {"k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1", -100001},   // h6 Rc8
+        {"k7/8/2K5/8/8/8/8/7R b - - 0 1", -100002},      // Kb8 Ra1 Kc8 Ra8
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(start(new_chess_game, c.fen));
+        EXPECT_TRUE(think(game, 20));
+        std::vector<std::string> lines = thinking_lines();
+        ASSERT_FALSE(lines.empty()) << c.fen;
+        EXPECT_EQ(depth_and_score(lines.back()).second, c.score) << c.fen << ": " << lines.back();
+    }
+}
 
 TEST_F(PlayTest, FiftyMoveCounterAt100EndsTheGameWithoutOutput)
 {
