@@ -315,6 +315,44 @@ TEST(ProtocolSettings, ClockCommandsKeepTheEnginePlaying)
     }
 }
 
+// "st" takes seconds with decimals: with "nps" the search may make rate x seconds moves, and
+// the deepest thinking line shows about that count once the budget stops the search.
+TEST(ProtocolSettings, DecimalSecondsPerMoveSetTheBudgetOfNps)
+{
+    struct case_t {
+        lines_t input;
+        long long budget;
+    };
+    const case_t cases[] = {
+        {{"nps 2000", "st 0.5"}, 1000},
+        {{"st 1.25", "nps 2000"}, 2500},
+        {{"st 2", "nps 2000"}, 4000},
+        {{"st 2", "st 1e9", "nps 2000"}, 2000},  // the number ends before the exponent
+        {{"st 2", "st -1", "nps 2000"}, 4000},   // out of range: the time stays
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        for (const std::string& l : c.input) e.send(l);
+        e.send("go");
+        tracker_t tracker;
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        long long most = 0;
+        for (const std::string& l : seen) {
+            int depth, score;
+            long long cs, searched;
+            if (std::sscanf(l.c_str(), "%d %d %lld %lld", &depth, &score, &cs, &searched) == 4 && searched > most)
+                most = searched;
+        }
+        // The stop test runs at the next node, so a few moves more are counted.
+        EXPECT_GE(most, c.budget) << joined(seen);
+        EXPECT_LT(most, c.budget + c.budget / 10) << joined(seen);
+    }
+}
+
 TEST(ProtocolSettings, NpsWithoutFixedTimeWarnsBeforeEachMove)
 {
     const std::string warning = "telluser Warning: specifying NPS without fixed time per move is not implemented";
