@@ -45,7 +45,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target fen_fuzz protocol_fuzz
 	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus/fen build-fuzz/corpus/protocol
 	./build-fuzz/fen_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build-fuzz/corpus/fen fuzz/corpus/fen
-	./build-fuzz/protocol_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -timeout=30 build-fuzz/corpus/protocol fuzz/corpus/protocol
+	./build-fuzz/protocol_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -timeout=30 -dict=fuzz/protocol.dict build-fuzz/corpus/protocol fuzz/corpus/protocol
 
 # Windows: the three engines cross-built with mingw-w64 into build-windows/, and the unit
 # tests built there and run under wine.

@@ -67,6 +67,12 @@ struct game_t {
     int32_t clock_side;
     int32_t think_start_ply;
     uint64_t node_limit;  // moves searched; 0 = none
+    // The interface's overhead, measured from its "time" reports.
+    int64_t reported_clock;     // the engine's clock as the last "time" gave it, ms, before the margin
+    uint8_t clock_reported;     // a "time" came since the game began
+    int32_t moves_since_report; // engine moves since that "time"
+    int32_t last_move_ms;       // what the last think took until its move, by the engine's clock
+    int32_t interface_lag;      // ms the interface charges per engine move beyond that
     uint8_t infinite_search;
     move_t ponder_move;
     uint8_t analyse_mode;

@@ -40,6 +40,15 @@ bitboard_t en_passant_target(const board_t* b, int side)
     return (pawns & square_bit[victim]) ? square_bit[ep] : 0;
 }
 
+// The en-passant capture of the pawn (or Hoplite) of the given type on from.
+inline move_t en_passant_move(const board_t* b, int type, int side, int from)
+{
+    int victim = b->ep_victim_square;
+    unsigned recs[3] = {make_record(type, side, from), make_record(b->piece_on[victim], 1 - side, victim),
+                        make_record(type, side, b->ep_square)};
+    return build_move(2, 1, recs, 0);
+}
+
 void add_pawn_moves(movelist_t* list, const board_t* b, int type, bitboard_t pawns, bitboard_t to_mask, int side,
                     unsigned promos)
 {
@@ -87,12 +96,8 @@ void add_pawn_moves(movelist_t* list, const board_t* b, int type, bitboard_t paw
                 movelist_add(list, build_move(2, 1, recs, MOVE_IRREVERSIBLE));
             }
         }
-        if (capture & ep_bit) {
-            int victim = b->ep_victim_square;
-            unsigned recs[3] = {make_record(type, side, from), make_record(b->piece_on[victim], 1 - side, victim),
-                                make_record(type, side, b->ep_square)};
-            movelist_add(list, build_move(2, 1, recs, 0));
-        }
+        if (capture & ep_bit)
+            movelist_add(list, en_passant_move(b, type, side, from));
         for (bitboard_t p = push & ~last_rank; p;) {
             int to = pop_lowest(p);
             move_t flags = MOVE_IRREVERSIBLE;
@@ -218,6 +223,43 @@ bool move_is_legal(const board_t* b, move_t m)
         copy.piece_on[record_square(r)] = static_cast<uint8_t>(record_type(r));
     }
     return !side_in_check(&copy, side);
+}
+
+bitboard_t rights_in_force(const board_t* b, bitboard_t unmoved)
+{
+    bitboard_t rights = 0;
+    for (int side = white; side <= black; side++) {
+        const bitboard_t own = b->colour_bb[side];
+        for (const castling_t& c : castlings[side]) {
+            const bitboard_t pair = square_bit[c.king_from] | square_bit[c.corner];
+            if ((unmoved & pair) == pair && (b->piece_bb[KING] & own & square_bit[c.king_from]) &&
+                (own & square_bit[c.corner]))
+                rights |= pair;
+        }
+        if (b->holdings[side])
+            rights |= unmoved & own & (side == white ? RANK_1_BB : RANK_8_BB);
+    }
+    return rights;
+}
+
+bool en_passant_possible(const board_t* b)
+{
+    const int side = b->side_to_move;
+    const bitboard_t target = en_passant_target(b, side);
+    if (!target)
+        return false;
+    for (int k = 0; k < 2; k++) {
+        const int type = k == 0 ? PAWN : HOPLITE;
+        const bitboard_t* attacks = k == 0 ? pawn_attacks : hoplite_attacks;
+        for (bitboard_t pawns = b->piece_bb[type] & b->colour_bb[side]; pawns;) {
+            int from = pop_lowest(pawns);
+            // Legal or not: XBoard and Fairy-Stockfish count a capture that would expose the
+            // king as a right too, and a claim must never come before theirs.
+            if (attacks[from] & target)
+                return true;
+        }
+    }
+    return false;
 }
 
 void generate_piece_moves(movelist_t* list, const game_t* game, bitboard_t from_mask, bitboard_t to_mask, int side,
@@ -437,6 +479,13 @@ void generate_evasions(movelist_t* list, const game_t* game, int side)
     keep_legal(list, b, (royals & (royals - 1)) != 0);
     if (b->holdings[side])
         add_gating_moves(list, game, side);
+}
+
+void generate_legal_moves(movelist_t* list, const game_t* game, int side)
+{
+    generate_moves(list, game, side);
+    if (!game->board.in_check)
+        keep_legal(list, &game->board, false);
 }
 
 int find_move(const movelist_t* list, int from, int to)

@@ -42,6 +42,9 @@ void generate_piece_moves(movelist_t* list, const game_t* game, bitboard_t from_
 // All pseudo-legal moves of side (only the legal evasions when the side to move is in check).
 void generate_moves(movelist_t* list, const game_t* game, int side);
 
+// The legal moves of side (the side to move), in the order of generate_moves.
+void generate_legal_moves(movelist_t* list, const game_t* game, int side);
+
 // Captures, promotions and gating variants of them, for the quiescence search.
 void generate_tactical(movelist_t* list, const game_t* game, int side);
 
@@ -50,6 +53,16 @@ void add_gating_moves(movelist_t* list, const game_t* game, int side);
 
 // The legal moves that end a check of side (the side to move).
 void generate_evasions(movelist_t* list, const game_t* game, int side);
+
+// The squares of unmoved whose state the moves of the position can still depend on: king and
+// corner of every castling the pieces still allow, and the back-rank pieces that may gate
+// while their side holds pieces. Two positions with the same pieces have the same rights
+// when these agree.
+bitboard_t rights_in_force(const board_t* b, bitboard_t unmoved);
+
+// Whether the side to move has an en-passant capture, legal or not (as the interfaces count
+// it for repetitions).
+bool en_passant_possible(const board_t* b);
 
 // Index of the first move from `from` whose first put record lands on `to`, or -1.
 int find_move(const movelist_t* list, int from, int to);

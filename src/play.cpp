@@ -13,6 +13,7 @@
 
 bool side_mated;
 bool analysis_done;
+game_end_e game_end;
 
 namespace {
 // The last think ran every iteration up to its depth limit.
@@ -89,6 +90,17 @@ void sort_order(int* order, int n, const int32_t* key)
     }
 }
 
+// A score as the thinking line shows it: centipawns, or for a mate in N moves 100000 + N
+// (-100000 - N when mated), the form interfaces show as a mate. A mate score of the search
+// is MATE less the plies after the root move: m plies mean mate in m / 2 + 1 moves.
+int thinking_score(int score)
+{
+    if (!is_mate_score(score))
+        return score;
+    int moves = (MATE - (score < 0 ? -score : score)) / 2 + 1;
+    return score > 0 ? 100000 + moves : -100000 - moves;
+}
+
 double seconds_since(uint64_t t0) { return static_cast<double>(now_us() - t0) / 1e6; }
 
 void print_line_tail(game_t* game)
@@ -161,11 +173,23 @@ bool think(game_t* game, int depth_limit)
     tt_hits = branches_pruned = 0;
     side_mated = analysis_done = false;
     depth_limit_reached = false;
+    game_end = GAME_NOT_OVER;
+    static root_t root;  // one think at a time; kept off the stack
+    movelist_t& list = root.list;
 
-    if (game->fifty_history[game->ply] > 99)
+    const bool fifty_moves = game->fifty_history[game->ply] > 99;
+    if (fifty_moves || count_position_repetitions(game) >= 2) {
+        // A draw by rule, unless the side to move has no legal move: mate and stalemate
+        // end the game first.
+        generate_legal_moves(&list, game, side);
+        if (list.count == 0) {
+            side_mated = side_in_check(game, side);
+            game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
+        } else {
+            game_end = fifty_moves ? GAME_FIFTY_MOVES : GAME_REPETITION;
+        }
         return false;
-    if (count_repetitions(game) > 2)
-        return false;
+    }
 
     uint64_t t0 = now_us();
     start_move_clock(game);
@@ -175,8 +199,6 @@ bool think(game_t* game, int depth_limit)
     std::memset(game->pv_qdepth, 0, sizeof game->pv_qdepth);
     std::memset(game->pv_from_table, 0, sizeof game->pv_from_table);
     game->pv_len[0] = 0;
-    static root_t root;  // one think at a time; kept off the stack
-    movelist_t& list = root.list;
     generate_moves(&list, game, side);
     if (depth_limit > MAX_SEARCH_DEPTH)
         depth_limit = MAX_SEARCH_DEPTH;
@@ -216,6 +238,7 @@ bool think(game_t* game, int depth_limit)
     game->check_history[game->ply] = side_in_check(game, side);
     if (legal == 0) {
         side_mated = game->check_history[game->ply] != 0;
+        game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
         return false;
     }
     sort_order(root.order, list.count, root.sort_key);
@@ -223,7 +246,7 @@ bool think(game_t* game, int depth_limit)
     char text[256];
     if (legal == 1) {
         if (game->out_thinking) {
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, root.move_score[best],
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[best]),
                                (now_us() - t0) / 10000, moves_searched);
             print_ponder_lead(game, text);
             game->out_thinking("%s\n", move_to_text(list.moves[best], text));
@@ -267,7 +290,8 @@ bool think(game_t* game, int depth_limit)
                     else
                         alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
                     fail_low_step = 16000;
-                    game->extra_time = elapsed_ms(game) / 2 + game->increment[b->side_to_move];
+                    int64_t extra = elapsed_ms(game) / 2 + static_cast<int64_t>(game->increment[b->side_to_move]);
+                    game->extra_time = static_cast<int32_t>(extra < MAX_CLOCK_MS ? extra : MAX_CLOCK_MS);
                     reduction = 0;
                 } else if (v >= beta && beta <= MATE - 1) {
                     if (v > MATE_RANGE)
@@ -321,7 +345,8 @@ bool think(game_t* game, int depth_limit)
             print_line_tail(game);
         }
         if (game->out_thinking) {
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, best_score, (now_us() - t0) / 10000,
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(best_score),
+                               (now_us() - t0) / 10000,
                                moves_searched);
             print_ponder_lead(game, text);
             for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
@@ -373,8 +398,11 @@ bool think(game_t* game, int depth_limit)
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
                         nodes_visited, tt_hits, hit_rate, nps, branches_pruned, moves_searched);
     }
-    if (!analysing && !game->analyse_mode)
+    if (!analysing && !game->analyse_mode) {
+        if (!game->infinite_search)
+            note_engine_move(game);
         make_move(game, list.moves[best]);
+    }
     if (game->infinite_search)
         return true;
     if (game->pv_len[0] > 1)

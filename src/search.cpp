@@ -167,6 +167,41 @@ int count_repetitions(const game_t* game)
     return count;
 }
 
+namespace {
+
+// The en-passant capture a position offers: its squares when a pawn can take, else none.
+int en_passant_offered(const board_t* b)
+{
+    return en_passant_possible(b) ? b->ep_square | b->ep_victim_square << 8 : -1;
+}
+
+}  // namespace
+
+int count_position_repetitions(const game_t* game)
+{
+    const board_t* b = &game->board;
+    const bitboard_t rights = rights_in_force(b, b->unmoved);
+    const int ep = en_passant_offered(b);
+    int count = 0;
+    for (uint64_t i = game->ply; i-- > 0;) {
+        move_t m = game->move_history[i];
+        if ((m & MOVE_IRREVERSIBLE) || is_capture(m) || is_promotion(m))
+            break;
+        if (game->key_history[i] != b->hash_key)
+            continue;
+        // The key holds pieces, holdings and side to move, so the earlier position has the
+        // current pieces: its rights and en-passant squares are judged against them.
+        if (rights_in_force(b, game->unmoved_history[i]) != rights)
+            continue;
+        board_t then = *b;
+        then.ep_square = game->ep_history[i];
+        then.ep_victim_square = game->ep_victim_history[i];
+        if (en_passant_offered(&then) == ep)
+            count++;
+    }
+    return count;
+}
+
 bool is_draw(game_t* game)
 {
     const board_t* b = &game->board;

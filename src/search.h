@@ -59,8 +59,14 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply);
 // Fifty-move rule (102 plies), bare kings, a single minor piece, third occurrence.
 bool is_draw(game_t* game);
 
-// How many earlier positions of the history equal the current one.
+// How many earlier positions of the history have the current key (pieces, holdings, side
+// to move). The search's quick test.
 int count_repetitions(const game_t* game);
+
+// How many earlier positions of the history are the current position in full: the same
+// key, the same castling and gating rights in force and the same legal en-passant capture
+// (or none). The test for claiming a repetition.
+int count_position_repetitions(const game_t* game);
 
 // Passes the move to the opponent; taken back with unmake_move.
 void make_null_move(game_t* game);

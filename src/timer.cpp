@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game.h"
+#include "number.h"
 #include "platform.h"
 
 namespace {
@@ -21,6 +22,54 @@ void start_move_clock(game_t* game)
 
 int32_t elapsed_ms(const game_t* game) { return static_cast<int32_t>((now_us() - game->think_start) / 1000); }
 
+namespace {
+
+// Milliseconds held back per engine move still to play for what the engine cannot see on its
+// own clock: the poll interval of the search, writing the move, the pipe and the interface.
+constexpr int64_t MOVE_RESERVE_MS = 50;
+// At least this share of the clock is never spent (1/50 = 2%).
+constexpr int64_t CLOCK_RESERVE_DIVISOR = 50;
+// A clock without moves to go is spread over this many moves: each move takes a thirtieth of
+// what is left, so time shrinks evenly instead of the first moves taking most of it.
+constexpr int64_t SUDDEN_DEATH_DIVISOR = 30;
+// The moves a clock without moves to go is kept in reserve for.
+constexpr int64_t SUDDEN_DEATH_HORIZON = 60;
+// With moves to go, a period is spread over two moves more, so the last moves of a period
+// are not where the time saved piles up.
+constexpr int64_t PERIOD_SPARE_MOVES = 2;
+// One measurement of the interface's overhead counts up to this much.
+constexpr int64_t LAG_SAMPLE_CAP_MS = 1000;
+
+// Milliseconds as a clock field holds them.
+int32_t clamp_ms(int64_t ms)
+{
+    return static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms < -INT32_MAX ? -INT32_MAX : ms);
+}
+
+// The reserve for one engine move: the measured overhead with a quarter more, at least the
+// engine's own share.
+int64_t per_move_reserve(const game_t* game)
+{
+    int64_t lag = game->interface_lag;
+    int64_t r = lag + lag / 4;
+    return r > MOVE_RESERVE_MS ? r : MOVE_RESERVE_MS;
+}
+
+}  // namespace
+
+int64_t clock_reserve(const game_t* game)
+{
+    int side = game->clock_side & 1;
+    int64_t t = game->time_left[side], inc = game->increment[side];
+    int64_t per_move = per_move_reserve(game);
+    int64_t moves = game->moves_to_go > 0 ? game->moves_to_go : SUDDEN_DEATH_HORIZON;
+    // Each later move costs its reserve less the increment it brings.
+    int64_t later = per_move > inc ? per_move - inc : 0;
+    int64_t reserve = per_move + later * (moves - 1);
+    int64_t share = t / CLOCK_RESERVE_DIVISOR;
+    return reserve > share ? reserve : share;
+}
+
 int32_t move_budget(const game_t* game)
 {
     if (game->infinite_search)
@@ -29,30 +78,23 @@ int32_t move_budget(const game_t* game)
         return game->fixed_move_time;
     if (!game->time_up_check)
         return INT32_MAX;
+    // 64-bit throughout: the fields hold whatever the commands accepted.
     int side = game->clock_side & 1;
-    int32_t t = game->time_left[side], inc = game->increment[side];
-    int32_t budget;
-    int32_t n = game->moves_to_go;
-    if (n == 0 && game->think_start_ply >= 20) {
-        budget = t / 20;  // sudden death or increment, past the opening
-    } else {
-        if (n == 0)
-            n = game->think_start_ply + 15;  // the first 20 plies divide by 15 up to 34
-        if (n < 0) {
-            budget = t / 10;
-        } else {
-            budget = t / n;
-            if (n <= 4)
-                budget = static_cast<int32_t>(budget * 0.95);
-        }
-    }
-    if (inc / 2 < t)
-        budget += inc / 2;
-    if (static_cast<int64_t>(budget) + game->extra_time < t)
-        budget += game->extra_time;
-    if (5ll * inc > t)
-        budget = static_cast<int32_t>((3ll * inc) / 4);
-    return budget;
+    int64_t t = game->time_left[side], inc = game->increment[side];
+    int64_t usable = t - clock_reserve(game);
+    if (usable <= 0)
+        return 0;
+    int64_t moves = game->moves_to_go > 0 ? game->moves_to_go + PERIOD_SPARE_MOVES : SUDDEN_DEATH_DIVISOR;
+    int64_t budget = usable / moves + (inc > 0 ? inc * 3 / 4 : 0);
+    if (game->extra_time > 0)
+        budget += game->extra_time;  // granted after a fail low at the root
+    return clamp_ms(budget < usable ? budget : usable);
+}
+
+void note_engine_move(game_t* game)
+{
+    game->last_move_ms = elapsed_ms(game);
+    game->moves_since_report++;
 }
 
 void set_fixed_time(game_t* game, int32_t ms)
@@ -77,17 +119,33 @@ int input_time_up(game_t*) { return input_waiting() ? 1 : 0; }
 
 namespace {
 
-// Milliseconds as a clock field holds them.
-int32_t clamp_ms(int64_t ms)
+// After exactly one engine move since the last report, the clock should read that report less
+// the engine's own time plus the increment; what it lacks is the interface's overhead. A new
+// period's time (a clock that grew) tells nothing.
+void measure_interface_lag(game_t* game, int64_t reported_ms)
 {
-    return static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms < -INT32_MAX ? -INT32_MAX : ms);
+    if (game->clock_reported && game->moves_since_report == 1) {
+        int64_t expected = game->reported_clock - game->last_move_ms + game->increment[game->clock_side & 1];
+        int64_t sample = expected - reported_ms;
+        if (sample >= 0) {
+            if (sample > LAG_SAMPLE_CAP_MS)
+                sample = LAG_SAMPLE_CAP_MS;
+            // Up at once, down slowly: one quick reply must not hide a slow interface.
+            int64_t lag = game->interface_lag;
+            game->interface_lag = static_cast<int32_t>(sample > lag ? sample : (3 * lag + sample) / 4);
+        }
+    }
+    game->reported_clock = reported_ms;
+    game->clock_reported = 1;
+    game->moves_since_report = 0;
 }
 
 }  // namespace
 
-void apply_time_command(game_t* game, int centiseconds, int64_t st_ms)
+void apply_time_command(game_t* game, int64_t centiseconds, int64_t st_ms)
 {
-    int64_t ms = static_cast<int64_t>(centiseconds) * 10;
+    int64_t ms = centiseconds * 10;
+    measure_interface_lag(game, ms);
     if (ms > 200)
         ms -= 200;
     else if (ms > 100)
@@ -105,19 +163,35 @@ void apply_time_command(game_t* game, int centiseconds, int64_t st_ms)
 
 bool apply_level_command(game_t* game, const char* args)
 {
-    int moves = 0, minutes = 0, seconds = 0, inc = 0;
-    if (std::strchr(args, ':')) {
-        if (std::sscanf(args, "%d %d:%d %d", &moves, &minutes, &seconds, &inc) < 3)
-            return false;
-    } else if (std::sscanf(args, "%d %d %d", &moves, &minutes, &inc) < 2) {
+    // MOVES BASE INCREMENT: BASE in minutes or MINUTES:SECONDS, either part with decimals,
+    // the increment in seconds with decimals; a missing increment is 0.
+    const char* p = args;
+    int64_t moves, base, seconds = 0, inc = 0;
+    if (!read_integer(&p, 0, INT32_MAX, &moves) || !read_decimal(&p, 60000, 0, MAX_CLOCK_MS, &base))
         return false;
+    if (*p == ':') {
+        p++;
+        if (!read_decimal(&p, 1000, 0, MAX_CLOCK_MS, &seconds))
+            return false;
     }
-    int64_t base = (static_cast<int64_t>(minutes) * 60 + seconds) * 1000;
+    if (base + seconds > MAX_CLOCK_MS)
+        return false;
+    base += seconds;
+    const char* q = p;
+    if (!read_decimal(&q, 1000, 0, MAX_CLOCK_MS, &inc)) {
+        // No increment is 0; one that is there but out of range refuses the command.
+        while (*q == ' ' || *q == '\t')
+            q++;
+        bool number_there = (*q >= '0' && *q <= '9') || *q == '-' || *q == '+' || *q == '.';
+        if (number_there)
+            return false;
+        inc = 0;
+    }
     if (inc == 0 && base > 200)
         base -= 200;
     game->time_left[0] = game->time_left[1] = clamp_ms(base);
-    game->increment[0] = game->increment[1] = clamp_ms(static_cast<int64_t>(inc) * 1000);
-    game->moves_per_control = game->moves_to_go = moves;
+    game->increment[0] = game->increment[1] = clamp_ms(inc);
+    game->moves_per_control = game->moves_to_go = static_cast<int32_t>(moves);
     set_clock_time(game);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "hashtable.h"
 #include "keypressed.h"
 #include "movegen.h"
+#include "number.h"
 #include "play.h"
 #include "search.h"
 #include "timer.h"

@@ -55,6 +55,8 @@ void print_usage(FILE* out, const char* program)
     std::fprintf(out, ". Manual page: man 6 tarnwick\n");
 }
 
+char program_name[256];
+
 bool is_option(const char* text, const char* name) { return std::strcmp(text, name) == 0; }
 
 }  // namespace
@@ -65,8 +67,16 @@ int serve_info_options(int argc, char** argv)
         return -1;
     const char* program = "tarnwick";
     if (argv[0] && *argv[0]) {
-        const char* slash = std::strrchr(argv[0], '/');
-        program = slash ? slash + 1 : argv[0];
+        // The file name without its folders (either separator) and without ".exe".
+        program = argv[0];
+        for (const char* p = argv[0]; *p; p++)
+            if (*p == '/' || *p == '\\')
+                program = p + 1;
+        size_t n = std::strlen(program);
+        if (n > 4 && std::strcmp(program + n - 4, ".exe") == 0) {
+            std::snprintf(program_name, sizeof program_name, "%.*s", static_cast<int>(n - 4), program);
+            program = program_name;
+        }
     }
     const char* first = argv[1];
     if (is_option(first, "perft") || is_option(first, "bench"))

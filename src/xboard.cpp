@@ -19,6 +19,7 @@
 #include "play.h"
 #include "search.h"
 #include "movegen.h"
+#include "number.h"
 #include "square.h"
 #include "timer.h"
 #include "uci.h"
@@ -70,8 +71,10 @@ bool parse_user_move(game_t* game, const char* text)
     // Step 1 to 3.
     if (!text || !*text)
         return false;
+    // Only legal moves: one that leaves the mover's royal piece in check (with two Spartan
+    // kings, both of them) is refused like any other text that fits no move.
     movelist_t list;
-    generate_moves(&list, game, game->board.side_to_move);
+    generate_legal_moves(&list, game, game->board.side_to_move);
     while (*text == ' ')
         text++;
     if (!*text)
@@ -200,7 +203,7 @@ int engine_side = black;
 bool engine_active = true;
 int search_depth = MAX_SEARCH_DEPTH;
 int nps_rate = -1;
-int move_time_s = 0;
+int64_t move_time_ms = 0;  // fixed time per move from "st"; 0 = none
 uint64_t hash_entries = TT_DEFAULT_ENTRIES;
 char line[PROTOCOL_LINE_BYTES];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
@@ -507,12 +510,81 @@ void show_targets(const char* text)
     protocol_print("highlight %s\n", board_text);
 }
 
+// The numbers of the commands: a number that cannot be read or lies out of its range leaves
+// the setting as it was.
+
 void set_clock_from_time(const char* text)
 {
-    int cs;
-    if (!game || std::sscanf(argument(text, 5), "%d", &cs) != 1)
+    const char* p = argument(text, 5);
+    int64_t cs;
+    if (!game || !read_integer(&p, -MAX_CLOCK_MS / 10, MAX_CLOCK_MS / 10, &cs))
         return;
-    apply_time_command(game, cs, fixed_time_control ? static_cast<int64_t>(move_time_s) * 1000 : 0);
+    apply_time_command(game, cs, fixed_time_control ? move_time_ms : 0);
+}
+
+// "st SECONDS", with decimals.
+void set_move_time(const char* text)
+{
+    const char* p = argument(text, 3);
+    int64_t ms;
+    if (!read_decimal(&p, 1000, 0, MAX_CLOCK_MS, &ms))
+        return;
+    move_time_ms = ms;
+    fixed_time_control = true;
+    if (game) {
+        set_fixed_time(game, static_cast<int32_t>(ms));
+        if (nps_rate >= 1)
+            game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(ms) / 1000u;
+    }
+}
+
+void set_depth_limit(const char* text)
+{
+    // Only a line that starts with the word: "sd", blanks, the depth.
+    int64_t depth;
+    const char* p = text + 2;
+    if (prefix(text, "sd") && read_integer(&p, INT32_MIN, INT32_MAX, &depth))
+        search_depth = static_cast<int>(depth);
+}
+
+void set_nps(const char* text)
+{
+    const char* p = argument(text, 4);
+    int64_t rate;
+    if (!read_integer(&p, 0, INT32_MAX, &rate))
+        return;
+    nps_rate = static_cast<int>(rate);
+    if (game) {
+        game->node_limit = 0;
+        if (move_time_ms > 0 && rate >= 1)
+            game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_ms) / 1000u;
+    }
+}
+
+void set_node_limit(const char* text)
+{
+    // Unreadable is 0 (no limit); out of range keeps the limit.
+    const char* p = argument(text, 9);
+    int64_t count = 0;
+    if (!read_integer(&p, 0, UINT32_MAX, &count)) {
+        const char* q = skip_white_space(p);
+        if ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+')
+            return;
+        count = 0;
+    }
+    if (game)
+        game->node_limit = static_cast<uint64_t>(count);
+}
+
+void set_memory(const char* text)
+{
+    const char* p = argument(text, 7);
+    int64_t megabytes;
+    if (!read_integer(&p, 0, UINT32_MAX, &megabytes))
+        return;
+    hash_entries = static_cast<uint64_t>(megabytes) * 1048576u / sizeof(tt_entry_t);
+    if (game && !tt_set_size(game, hash_entries))
+        protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
 }
 
 void set_level(const char* text)
@@ -607,13 +679,7 @@ pass_e cmd_computer(const char*)
 
 pass_e cmd_memory(const char* text)
 {
-    unsigned long megabytes;
-    if (std::sscanf(argument(text, 7), "%lu", &megabytes) == 1) {
-        uint64_t mb = static_cast<uint64_t>(megabytes) & 0xffffffffu;
-        hash_entries = mb * 1048576u / sizeof(tt_entry_t);
-        if (game && !tt_set_size(game, hash_entries))
-            protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
-    }
+    set_memory(text);
     return PASS_FULL;
 }
 
@@ -678,9 +744,7 @@ pass_e cmd_readfen(const char* text)
 
 pass_e cmd_sd(const char* text)
 {
-    int depth;
-    if (std::sscanf(text, "sd %d", &depth) == 1)
-        search_depth = depth;
+    set_depth_limit(text);
     return PASS_FULL;
 }
 
@@ -702,17 +766,7 @@ pass_e cmd_go(const char*)
 
 pass_e cmd_st(const char* text)
 {
-    int seconds;
-    if (std::sscanf(argument(text, 3), "%d", &seconds) == 1) {
-        move_time_s = seconds;
-        fixed_time_control = true;
-        if (game) {
-            int64_t ms = static_cast<int64_t>(seconds) * 1000;
-            set_fixed_time(game, static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms));
-            if (nps_rate >= 1)
-                game->node_limit = static_cast<uint64_t>(nps_rate) * static_cast<uint64_t>(seconds);
-        }
-    }
+    set_move_time(text);
     return PASS_FULL;
 }
 
@@ -800,25 +854,13 @@ pass_e cmd_time(const char* text)
 
 pass_e cmd_nps(const char* text)
 {
-    int rate;
-    if (std::sscanf(argument(text, 4), "%d", &rate) == 1) {
-        nps_rate = rate;
-        if (game) {
-            game->node_limit = 0;
-            if (move_time_s >= 1 && rate >= 1)
-                game->node_limit = static_cast<uint64_t>(rate) * static_cast<uint64_t>(move_time_s);
-        }
-    }
+    set_nps(text);
     return PASS_FULL;
 }
 
 pass_e cmd_maxnodes(const char* text)
 {
-    unsigned count = 0;
-    if (std::sscanf(argument(text, 9), "%u", &count) != 1)
-        count = 0;
-    if (game)
-        game->node_limit = count;
+    set_node_limit(text);
     return PASS_FULL;
 }
 
@@ -1183,16 +1225,25 @@ bool ponder_instead_of_reading(const game_t* g)
            g->board.side_to_move != engine_side && !g->analyse_mode && !line_waiting();
 }
 
-void claim_result(game_t* g)
+// The result of a game that the last think found over.
+void claim_result(const game_t* g)
 {
-    if (side_mated)
+    switch (game_end) {
+    case GAME_CHECKMATE:
         protocol_print("%s\n", g->board.side_to_move == white ? "0-1 {Black mates}" : "1-0 {White mates}");
-    else if (g->fifty_history[g->ply] >= 100)
-        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
-    else if (count_repetitions(g) <= 2)
+        break;
+    case GAME_STALEMATE:
         protocol_print("1/2-1/2 {Stalemate}\n");
-    else
+        break;
+    case GAME_FIFTY_MOVES:
+        protocol_print("1/2-1/2 {Draw by 50 move rule}\n");
+        break;
+    case GAME_REPETITION:
         protocol_print("1/2-1/2 {Draw by repetition rule}\n");
+        break;
+    case GAME_NOT_OVER:
+        break;
+    }
 }
 
 // The protocol's side of the end of a search. Returns false when nothing of it may be
@@ -1228,7 +1279,7 @@ void send_and_count_move(game_t* g)
 
 void engine_think(game_t* g)
 {
-    if (nps_rate >= 0 && move_time_s == 0) {
+    if (nps_rate >= 0 && move_time_ms == 0) {
         protocol_print("telluser Warning: specifying NPS without fixed time per move is not implemented\n");
         g->node_limit = static_cast<uint64_t>(nps_rate);
     }
@@ -1364,7 +1415,7 @@ void protocol_start()
     // Settings, output buffer, process-wide tables, output hooks, streams.
     search_depth = MAX_SEARCH_DEPTH;
     nps_rate = -1;
-    move_time_s = 0;
+    move_time_ms = 0;
     if (!output_buffer)
         output_buffer = static_cast<char*>(std::malloc(PROTOCOL_LINE_BYTES));
     attack_init(pawn_orthodox, pawn_hoplite);
@@ -1403,6 +1454,8 @@ void protocol_set_depth_cap(int depth) { depth_cap = depth; }
 
 int xboard_main(int argc, char** argv)
 {
+    // Lines end in LF on every system, also those of --help and --version.
+    set_binary_streams();
     int status = serve_info_options(argc, argv);
     if (status >= 0)
         return status;

@@ -11,13 +11,6 @@ struct game_t;
 // The longest line the protocol drivers read or write, its terminating NUL included.
 inline constexpr size_t PROTOCOL_LINE_BYTES = 65536;
 
-// The white space of protocol lines: blank, tab, line feed, carriage return, form feed,
-// vertical tab.
-inline bool is_white_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // printf-like protocol output on standard output (one buffer of PROTOCOL_LINE_BYTES).
 int protocol_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, with "telluser " in front.

@@ -450,8 +450,8 @@ TEST(FaultLongGame, ThousandsOfPliesInForceModeThenASearch)
         const char* claim;  // "" = the engine moves
     };
     const case_t cases[] = {
-        {"the position stood twice before", true, 2, ""},
-        {"the position stands for the fourth time", true, 3, "1/2-1/2 {Draw by repetition rule}"},
+        {"the position stood once before", true, 1, ""},
+        {"the position stands for the third time", true, 2, "1/2-1/2 {Draw by repetition rule}"},
         {"no pawn move in 2080 plies", false, 0, "1/2-1/2 {Draw by 50 move rule}"},
     };
     for (const case_t& c : cases) {
@@ -532,6 +532,50 @@ TEST(FaultMemory, LargestTableRequestStillLeavesAWorkingEngine)
         take_engine_move(e, tracker);
         e.send("moves");
         EXPECT_EQ(e.sync(), tracker.moves_listing());
+        e.send("quit");
+        EXPECT_EQ(e.exit_status(), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Extreme numbers
+
+// Every number a command reads, at the edges of 32 and 64 bits and in the odd forms an
+// interface or a person may send. Out of range keeps the setting, so the engine goes on with
+// sound clock fields: it plays several moves (the moves to go count down, budgets and reserves
+// are computed from the fields each move) and a sanitized engine finds no overflow on the way.
+TEST(FaultNumbers, ExtremeNumbersLeaveAWorkingEngine)
+{
+    const char* const lines[] = {
+        "level -2147483648 1 0", "level 2147483647 1 0", "level 2147483648 1 0", "level 0 2147483647 0",
+        "level 0 9999999999 0",  "level 0 1 2147483647", "level 0 16666 0",      "level 0 0:99 1e9",
+        "level 40 0:30 -0",      "level 0 -1 5",         "level 1 0 0",          "level 0 0 0.001",
+        "time -2147483648",      "time 2147483647",      "time 9999999999",      "time 99999999",
+        "time -99999999",        "otim -2147483648",     "st -2147483648",       "st 9999999999",
+        "st 1e9",                "st 0.001",             "st -0",                "sd -2147483648",
+        "sd 2147483647",         "sd 9999999999",        "sd 0",                 "nps -2147483648",
+        "nps 2147483647",        "maxnodes -1",          "maxnodes 4294967296",  "maxnodes 9999999999",
+        "memory 9999999999",     "memory -1",            "ping -2147483648",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        e.send("sd 4");  // the clocks below may be ample; a depth limit line keeps its 100 ms
+        e.send(line);
+        e.sync();
+        e.send("go");
+        tracker_t tracker;
+        for (int move = 0; move < 3; move++) {
+            take_engine_move(e, tracker);
+            std::string reply = other_legal_move(tracker, "");
+            if (reply.empty())
+                break;
+            ASSERT_TRUE(tracker.play(reply));
+            e.send(line);
+            e.send(reply);
+        }
         e.send("quit");
         EXPECT_EQ(e.exit_status(), 0);
     }

@@ -119,8 +119,27 @@ const input_case_t input_cases[] = {
     {new_chess_game, nullptr, "N@e4", nullptr, LISTING},
     {new_chess_game, nullptr, "P@e4", nullptr, LISTING},
     {new_chess_game, nullptr, "N@", nullptr, LISTING},
-    // Out of check a pinned piece's move is generated and accepted; in check only evasions are.
-    {new_chess_game, "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", "e2c3", NO_LISTING},
+    // A move that leaves the mover's royal piece attacked is refused, in check or not: a
+    // pinned piece, a king stepping into an attack, en passant off a pinned rank; with two
+    // Spartan kings only a move that leaves both attacked.
+    {new_chess_game, "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", nullptr, LISTING},
+    {new_chess_game, "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", nullptr, LISTING},
+    {new_chess_game, "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e1d1", "e1d1", NO_LISTING},
+    {new_chess_game, "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1e2", nullptr, LISTING},
+    {new_chess_game, "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", "e1d2", NO_LISTING},
+    {new_chess_game, "8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "e5d6", nullptr, LISTING},
+    {new_chess_game, "8/8/8/K2pP3/8/8/8/4k3 w - d6 0 1", "e5d6", "e5d6", NO_LISTING},
+    {new_chess_game, "4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1g1", nullptr, LISTING},
+    {new_chess_game, "4k3/8/8/8/8/8/4NP2/4K2r w - - 0 1", "e2c3", nullptr, LISTING},
+    {new_spartan_game, "k6k/8/8/8/8/8/8/R5RK b - - 0 1", "h8g8", nullptr, LISTING},
+    {new_spartan_game, "k6k/8/8/8/8/8/8/R5RK b - - 0 1", "h8h7", "h8h7", NO_LISTING},
+    {new_spartan_game, "k6k/8/8/8/8/8/8/R5RK b - - 0 1", "a8a7", "a8a7", NO_LISTING},
+    {new_spartan_game, "4g2k/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", nullptr, LISTING},
+    {new_seirawan_game, "4k3/4r3/8/8/8/8/4N3/4K3[Hh] w - - 0 1", "e2c3", nullptr, LISTING},
+    {new_seirawan_game, "4k3/5r2/8/8/8/8/8/4K3[H] w E - 0 1", "e1f1h", nullptr, LISTING},
+    {new_seirawan_game, "4k3/5r2/8/8/8/8/8/4K3[H] w E - 0 1", "e1d1h", "e1d1h", NO_LISTING},
+    {new_berolina_game, "3k4/4r3/8/8/8/8/4P3/4K3 w - - 0 1", "e2d3", nullptr, LISTING},
+    // In check only evasions fit.
     {new_chess_game, "k3r3/8/8/8/8/8/8/4K2R w K - 0 1", "h1h2", nullptr, LISTING},
     {new_chess_game, "k3r3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", nullptr, LISTING},
     {new_chess_game, "k3r3/8/8/8/8/8/8/4K2R w K - 0 1", "e1f1", "e1f1", NO_LISTING},

@@ -282,7 +282,7 @@ struct mate_case_t {
     game_factory_t factory;
     const char* fen;
     const char* announcement;
-    std::vector<std::pair<int, int>> lines;  // depth and score of each thinking line
+    std::vector<std::pair<int, int>> lines;  // depth and score of each thinking line (mates as 100000 + moves)
     int from, to, gated;                     // the mating move; from = -1: any move
 };
 
@@ -315,7 +315,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      E1,
      E8,
      -1},
@@ -325,7 +325,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "2r3k1/5ppp/8/8/8/8/3R4/3R2K1 w - - 0 1",
      "Mate in 2 (2 ply)\n",
-     {{2, 15998}, {3, 15998}},
+     {{2, 100002}, {3, 100002}},
      D2,
      D8,
      -1},
@@ -333,7 +333,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1",
      "Mate in 1 (1 ply)\n",
-     {{2, -15999}},
+     {{2, -100001}},
      -1,
      -1,
      -1},
@@ -341,7 +341,7 @@ const mate_case_t mate_cases[] = {
      new_seirawan_game,
      "kr6/1p6/8/8/8/8/8/B5K1[E] w A - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      A1,
      B2,
      ROOK_KNIGHT},
@@ -349,7 +349,7 @@ const mate_case_t mate_cases[] = {
      new_spartan_game,
      "k6k/hh4hh/8/8/8/8/8/3R2K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      D1,
      D8,
      -1},
@@ -357,13 +357,35 @@ const mate_case_t mate_cases[] = {
      new_berolina_game,
      "7k/7p/6P1/8/8/8/8/4R1K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
-     {{2, 16000}},
+     {{2, 100001}},
      E1,
      E8,
      -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Positions, MateAnnouncementTest, ::testing::ValuesIn(mate_cases), note_name());
+
+// The thinking line shows a mate in N moves as 100000 + N and being mated in N moves as
+// -100000 - N, whichever ply the search found it at.
+TEST_F(PlayTest, MateScoresShowTheMovesToMate)
+{
+    struct {
+        const char* fen;
+        int score;
+    } const cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1", 100001},  // Re8
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 100002},       // Kb6 Kb8 Rh8
+        {"k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1", -100001},   // h6 Rc8
+        {"k7/8/2K5/8/8/8/8/7R b - - 0 1", -100002},      // Kb8 Ra1 Kc8 Ra8
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(start(new_chess_game, c.fen));
+        EXPECT_TRUE(think(game, 20));
+        std::vector<std::string> lines = thinking_lines();
+        ASSERT_FALSE(lines.empty()) << c.fen;
+        EXPECT_EQ(depth_and_score(lines.back()).second, c.score) << c.fen << ": " << lines.back();
+    }
+}
 
 TEST_F(PlayTest, FiftyMoveCounterAt100EndsTheGameWithoutOutput)
 {
@@ -408,9 +430,9 @@ TEST_F(PlayTest, SpartanMateOfBothKingsEndsTheGame)
     EXPECT_TRUE(side_mated);
 }
 
-TEST_F(PlayTest, FourthOccurrenceEndsTheGame)
+TEST_F(PlayTest, ThirdOccurrenceEndsTheGame)
 {
-    for (int cycles = 2; cycles <= 3; cycles++) {
+    for (int cycles = 1; cycles <= 2; cycles++) {
         ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1"));
         for (int i = 0; i < cycles; i++) {
             ASSERT_TRUE(play_move(game, G1, F3));
@@ -418,17 +440,59 @@ TEST_F(PlayTest, FourthOccurrenceEndsTheGame)
             ASSERT_TRUE(play_move(game, F3, G1));
             ASSERT_TRUE(play_move(game, D8, E8));
         }
-        ASSERT_EQ(count_repetitions(game), cycles);
+        ASSERT_EQ(count_position_repetitions(game), cycles);
         const uint64_t ply = game->ply;
-        if (cycles == 2) {
-            EXPECT_TRUE(think(game, 2)) << "the third occurrence is still played on";
+        if (cycles == 1) {
+            EXPECT_TRUE(think(game, 2)) << "the second occurrence is played on";
             EXPECT_EQ(game->ply, ply + 1);
+            EXPECT_EQ(game_end, GAME_NOT_OVER);
         } else {
             EXPECT_FALSE(think(game, 2));
+            EXPECT_EQ(game_end, GAME_REPETITION);
             EXPECT_EQ(game->ply, ply);
             EXPECT_EQ(thought, "");
             EXPECT_EQ(printed, "");
         }
+    }
+}
+
+// The same pieces a third time, but with the castling rights of the first occurrence gone:
+// the game goes on.
+TEST_F(PlayTest, LostCastlingRightsMakeAnotherPosition)
+{
+    ASSERT_TRUE(start(new_chess_game, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1"));
+    for (const char* m : {"h1g1", "h8g8", "g1h1", "g8h8", "a1b1", "a8b8", "b1a1", "b8a8", "e1f1", "e8f8", "f1e1",
+                          "f8e8"})
+        ASSERT_TRUE(play_move(game, sq(m), sq(m + 2))) << m;
+    ASSERT_EQ(count_repetitions(game), 3);
+    EXPECT_TRUE(think(game, 2));
+    EXPECT_EQ(game_end, GAME_NOT_OVER);
+}
+
+// Why a think finds the game over, in the order of the rules: no legal move comes before
+// the fifty-move rule.
+TEST_F(PlayTest, MateAndStalemateComeBeforeTheFiftyMoveRule)
+{
+    struct {
+        const char* fen;
+        game_end_e end;
+        bool mated;
+    } const cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 100 80", GAME_CHECKMATE, true},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 100 80", GAME_STALEMATE, false},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 80", GAME_CHECKMATE, true},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 80", GAME_STALEMATE, false},
+        {"7k/8/8/8/8/8/8/R6K w - - 100 80", GAME_FIFTY_MOVES, false},
+        {"7k/8/5Q2/6K1/8/8/8/8 b - - 100 80", GAME_FIFTY_MOVES, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(start(new_chess_game, c.fen));
+        side_mated = !c.mated;
+        EXPECT_FALSE(think(game, 3)) << c.fen;
+        EXPECT_EQ(game_end, c.end) << c.fen;
+        EXPECT_EQ(side_mated, c.mated) << c.fen;
+        EXPECT_EQ(game->ply, 0u) << c.fen;
+        EXPECT_EQ(thought, "") << c.fen;
     }
 }
 

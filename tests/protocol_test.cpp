@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_process.h"
@@ -395,6 +396,44 @@ TEST(ProtocolSettings, ClockCommandsKeepTheEnginePlaying)
     }
 }
 
+// "st" takes seconds with decimals: with "nps" the search may make rate x seconds moves, and
+// the deepest thinking line shows about that count once the budget stops the search.
+TEST(ProtocolSettings, DecimalSecondsPerMoveSetTheBudgetOfNps)
+{
+    struct case_t {
+        lines_t input;
+        long long budget;
+    };
+    const case_t cases[] = {
+        {{"nps 2000", "st 0.5"}, 1000},
+        {{"st 1.25", "nps 2000"}, 2500},
+        {{"st 2", "nps 2000"}, 4000},
+        {{"st 2", "st 1e9", "nps 2000"}, 2000},  // the number ends before the exponent
+        {{"st 2", "st -1", "nps 2000"}, 4000},   // out of range: the time stays
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(joined(c.input));
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        for (const std::string& l : c.input) e.send(l);
+        e.send("go");
+        tracker_t tracker;
+        lines_t seen;
+        take_engine_move(e, tracker, &seen);
+        long long most = 0;
+        for (const std::string& l : seen) {
+            int depth, score;
+            long long cs, searched;
+            if (std::sscanf(l.c_str(), "%d %d %lld %lld", &depth, &score, &cs, &searched) == 4 && searched > most)
+                most = searched;
+        }
+        // The stop test runs at the next node, so a few moves more are counted.
+        EXPECT_GE(most, c.budget) << joined(seen);
+        EXPECT_LT(most, c.budget + c.budget / 10) << joined(seen);
+    }
+}
+
 TEST(ProtocolSettings, NpsWithoutFixedTimeWarnsBeforeEachMove)
 {
     const std::string warning = "telluser Warning: specifying NPS without fixed time per move is not implemented";
@@ -716,14 +755,28 @@ TEST(ProtocolMoveInput, MoveTextIsPlayedOrRejected)
         {{"variant seirawan"}, "b1c3h", PLAYED, false, "#[Seirawan chess] 1b>"},
         {{"variant seirawan"}, "g1f3e", PLAYED, false, "#[Seirawan chess] 1b>"},
         {{"variant seirawan"}, "b1c3x", ILLEGAL, false, "#[Seirawan chess] 0w>"},
+        // A move that leaves the mover's royal piece in check, in every variant.
+        {{"setboard 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"}, "e2c3", ILLEGAL, true, "#[Chess] 0w>"},
+        {{"variant spartan", "force", "setboard k6k/8/8/8/8/8/8/R5RK b - - 0 1"}, "h8g8", ILLEGAL, true,
+         "#[Spartan chess] 0b>"},
+        {{"variant spartan", "force", "setboard k6k/8/8/8/8/8/8/R5RK b - - 0 1"}, "h8h7", PLAYED, false,
+         "#[Spartan chess] 1w>"},
+        {{"variant seirawan", "force", "setboard 4k3/5r2/8/8/8/8/8/4K3[H] w E - 0 1"}, "e1f1h", ILLEGAL, true,
+         "#[Seirawan chess] 0w>"},
+        {{"variant berolina", "force", "setboard 3k4/4r3/8/8/8/8/4P3/4K3 w - - 0 1"}, "e2d3", ILLEGAL, true,
+         "#[Berolina chess] 0w>"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup) + c.text);
         engine_t e;
         e.start_xboard();
-        for (const std::string& l : c.setup) e.send(l);
+        lines_t announced;  // what choosing the variant sends (Berolina's pawn)
+        for (const std::string& l : c.setup) {
+            e.send(l);
+            if (l.rfind("variant ", 0) == 0) announced = variant_replies(l.substr(8));
+        }
         e.send("force");
-        EXPECT_EQ(e.sync(), lines_t{});
+        EXPECT_EQ(e.sync(), announced);
         e.take_stderr();
         e.send(c.text);
         const std::string text = trimmed(c.text);
@@ -915,10 +968,13 @@ TEST(ProtocolGame, ClaimsTheResultWhenItIsToMoveInAFinishedGame)
         {{"setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}, "1/2-1/2 {Stalemate}"},
         {{"setboard 7k/8/8/8/8/8/8/R6K w - - 100 80"}, "1/2-1/2 {Draw by 50 move rule}"},
         {{"variant spartan", "force", "setboard 7k/8/8/8/8/8/8/R6K w - - 100 80"}, "1/2-1/2 {Draw by 50 move rule}"},
+        // Mate and stalemate come before the fifty-move rule.
+        {{"setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 100 80"}, "1-0 {White mates}"},
+        {{"setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 100 80"}, "1/2-1/2 {Stalemate}"},
         {{"new", "force"}, "1/2-1/2 {Draw by repetition rule}"},
     };
-    // The start position stands for the fourth time after three rounds of the dance.
-    for (int i = 0; i < 3; i++)
+    // The start position stands for the third time after two rounds of the dance.
+    for (int i = 0; i < 2; i++)
         cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup));
@@ -944,12 +1000,17 @@ TEST(ProtocolGame, PlaysOnWhenTheGameIsNotYetOver)
         lines_t setup;
         const char* fen;
     };
+    const char* const castling_fen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
     std::vector<case_t> cases = {
         {{"setboard 7k/8/8/8/8/8/8/R6K w - - 99 80"}, "7k/8/8/8/8/8/8/R6K w - - 99 80"},
-        {{"new", "force"}, start_fen},  // the start position stands for the third time only
+        // The same pieces for the fourth time, but the castling rights of the first two
+        // occurrences are gone: the position itself stands only twice.
+        {{std::string("setboard ") + castling_fen, "h1g1", "h8g8", "g1h1", "g8h8", "a1b1", "a8b8", "b1a1", "b8a8",
+          "e1f1", "e8f8", "f1e1", "f8e8"},
+         "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 12 7"},
+        {{"new", "force"}, start_fen},  // the start position stands for the second time only
     };
-    for (int i = 0; i < 2; i++)
-        cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
+    cases.back().setup.insert(cases.back().setup.end(), knight_dance.begin(), knight_dance.end());
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.setup));
         engine_t e;
@@ -1053,7 +1114,7 @@ TEST_P(LineDuringThinkTest, HasItsEffectAndTheBoardsAgree)
     e.send("e2e4");
     auto tracker = std::make_unique<tracker_t>();
     ASSERT_TRUE(tracker->play("e2e4"));
-    usleep(300000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     e.send(c.line);
     lines_t before, after, all;  // the engine's lines before its move (or the stop) and after
     if (c.effect == abandons) {
@@ -1182,7 +1243,7 @@ TEST(ProtocolThinking, PauseSuspendsTheThinkUntilResume)
     EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
               "highlight 8/8/8/8/4Y3/4Y3/8/8");
     // Suspended: no thinking and no move, although its second has passed.
-    usleep(1500000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     e.send("lift g1");
     EXPECT_EQ(e.line(), "highlight 8/8/8/8/8/5Y1Y/8/8");
     e.send("resume");
@@ -1588,7 +1649,7 @@ TEST_P(StateLinesTest, AreServedWithoutChangingThePosition)
         e.send(std::string("lift ") + c.lift);
         EXPECT_EQ(e.until([](const std::string& l) { return !is_thinking(l); }, "the highlight").back(),
                   std::string("highlight ") + c.highlight);
-        usleep(300000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(e.sync(), lines_t{}) << "thinking while paused";
         e.send("resume");
         e.until(is_thinking, "the search going on");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,63 @@ TEST_F(SearchTest, PositionSeenTwiceBeforeIsADraw)
     EXPECT_EQ(search(-MATE, MATE, 3), 0) << "even with a mate on the board";
     EXPECT_EQ(nodes_visited, 0u);
 }
+
+// Repetition by the full position: the same key (pieces, holdings, side to move), the same
+// castling and gating rights that still matter, and the same en-passant capture. The quick
+// test of the search compares keys only. Each line ends in a position whose earlier
+// occurrences are counted both ways; the claim comes at a full count of 2. Fairy-Stockfish
+// agrees on the castling and en-passant lines; like XBoard it takes an en-passant capture
+// that would expose the king as a right (so does the engine: its claim must never come
+// first), and it leaves the gating rights out of its position key.
+struct repetition_case_t {
+    const char* note;
+    game_factory_t factory;
+    const char* fen;  // null: the variant's start
+    const char* moves;
+    int by_key, full;
+};
+
+const char* const CASTLING_FEN = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+const char* const EP_FIRST_FEN = "4k3/8/8/8/4p3/8/3P4/4K1N1 w - - 0 1";
+const char* const EP_PINNED_FEN = "8/8/8/8/k3p2R/8/3P4/4K1N1 w - - 0 1";
+const char* const SEIRAWAN_ROOKS_FEN = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R[EHeh] w KQkq - 0 1";
+
+const repetition_case_t repetition_cases[] = {
+    {"RightsLostByRookMoves", new_chess_game, CASTLING_FEN,
+     "h1g1 h8g8 g1h1 g8h8 a1b1 a8b8 b1a1 b8a8 e1f1 e8f8 f1e1 f8e8", 3, 1},
+    {"RightsLostThenAThirdTime", new_chess_game, CASTLING_FEN,
+     "h1g1 h8g8 g1h1 g8h8 a1b1 a8b8 b1a1 b8a8 e1f1 e8f8 f1e1 f8e8 e1f1 e8f8 f1e1 f8e8", 4, 2},
+    // Once the kings have moved the rooks' rights no longer matter.
+    {"RookMovesAfterTheKingMoved", new_chess_game, CASTLING_FEN,
+     "e1f1 e8f8 f1e1 f8e8 h1g1 h8g8 g1h1 g8h8 h1g1 h8g8 g1h1 g8h8", 3, 2},
+    {"EnPassantOnlyTheFirstTime", new_chess_game, EP_FIRST_FEN, "d2d4 e8d8 g1f3 d8e8 f3g1 e8d8 g1f3 d8e8 f3g1", 2,
+     1},
+    {"EnPassantGoneThenAThirdTime", new_chess_game, EP_FIRST_FEN,
+     "d2d4 e8d8 g1f3 d8e8 f3g1 e8d8 g1f3 d8e8 f3g1 e8d8 g1f3 d8e8 f3g1", 3, 2},
+    {"EnPassantThatExposesTheKingIsARight", new_chess_game, EP_PINNED_FEN,
+     "d2d4 a4a5 g1f3 a5a4 f3g1 a4a5 g1f3 a5a4 f3g1", 2, 1},
+    {"TrueThreefold", new_chess_game, nullptr, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 2, 2},
+    {"GatingRightsLost", new_seirawan_game, nullptr, "b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8", 2, 1},
+    {"GatingRightsLostThenAThirdTime", new_seirawan_game, nullptr,
+     "b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8 b1c3 b8c6 c3b1 c6b8", 3, 2},
+    {"SeirawanCastlingAndGatingLost", new_seirawan_game, SEIRAWAN_ROOKS_FEN,
+     "h1g1 h8g8 g1h1 g8h8 h1g1 h8g8 g1h1 g8h8 h1g1 h8g8 g1h1 g8h8", 3, 2},
+};
+
+class RepetitionTest : public SearchTest, public ::testing::WithParamInterface<repetition_case_t> {};
+
+TEST_P(RepetitionTest, CountsByKeyAndByTheFullPosition)
+{
+    const repetition_case_t& c = GetParam();
+    ASSERT_TRUE(start(c.factory, c.fen));
+    std::istringstream moves(c.moves);
+    for (std::string m; moves >> m;)
+        ASSERT_TRUE(play_move(game, sq(m.c_str()), sq(m.c_str() + 2))) << m;
+    EXPECT_EQ(count_repetitions(game), c.by_key);
+    EXPECT_EQ(count_position_repetitions(game), c.full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RepetitionTest, ::testing::ValuesIn(repetition_cases), note_name());
 
 // ---------------------------------------------------------------------------
 // Transposition table in alpha_beta

@@ -47,42 +47,112 @@ TEST_F(Clock, SettersInstallTheirChecks)
     EXPECT_EQ(game->fixed_move_time, 2500);
 }
 
+// Puts the engine (Black) on move with the given clock.
+void set_clock(game_t* game, int64_t time_left, int64_t increment, int32_t moves_to_go, int32_t lag = 0,
+               int32_t extra = 0)
+{
+    set_clock_time(game);
+    game->clock_side = 1;
+    game->time_left[1] = static_cast<int32_t>(time_left);
+    game->increment[1] = static_cast<int32_t>(increment);
+    game->time_left[0] = 999999;  // the other side's clock is not read
+    game->increment[0] = 99999;
+    game->moves_to_go = moves_to_go;
+    game->interface_lag = lag;
+    game->extra_time = extra;
+}
+
 TEST_F(Clock, MoveBudget)
 {
     struct {
         const char* what;
-        int32_t time_left, increment, moves_to_go, ply, extra;
+        int64_t time_left, increment;
+        int32_t moves_to_go, lag, extra;
         int32_t budget;
     } cases[] = {
-        {"40 moves to go", 300000, 0, 40, 0, 0, 7500},
-        {"2 moves to go, 95 percent", 10000, 0, 2, 0, 0, 4750},
-        {"4 moves to go, 95 percent", 10000, 0, 4, 0, 0, 2375},
-        {"5 moves to go", 10000, 0, 5, 0, 0, 2000},
-        {"1 move to go", 1000, 0, 1, 0, 0, 950},
-        {"sudden death, ply 0", 60000, 0, 0, 0, 0, 4000},
-        {"sudden death, ply 19", 60000, 0, 0, 19, 0, 1764},
-        {"sudden death, ply 20", 60000, 0, 0, 20, 0, 3000},
-        {"sudden death, ply 40", 60000, 0, 0, 40, 0, 3000},
-        {"negative moves to go", 60000, 0, -1, 0, 0, 6000},
-        {"increment, few left", 8000, 2000, 0, 0, 0, 1500},
-        {"increment, few left, moves to go", 8000, 2000, 40, 0, 0, 1500},
-        {"increment added", 60000, 2000, 0, 40, 0, 4000},
-        {"increment, exactly five left", 10000, 2000, 0, 0, 0, 1666},
-        {"extra time granted", 300000, 0, 40, 0, 1000, 8500},
-        {"extra time beyond the clock", 1000, 0, 1, 0, 100, 950},
-        {"no time left", 0, 0, 0, 30, 0, 0},
+        // Reserve 2% (6000), the rest over 40 + 2 moves.
+        {"40 moves to go", 300000, 0, 40, 0, 0, 7000},
+        // Reserve 2% (200), the rest over 2 + 2 moves.
+        {"2 moves to go", 10000, 0, 2, 0, 0, 2450},
+        // Reserve 50 ms for the one move, the rest over 3.
+        {"1 move to go", 1000, 0, 1, 0, 0, 316},
+        // Reserve 60 moves of 50 ms (3000), the rest over 30 moves, whatever the ply.
+        {"sudden death, 1 minute", 60000, 0, 0, 0, 0, 1900},
+        {"sudden death, 5 minutes: a thirtieth, not a sixteenth", 300000, 0, 0, 0, 0, 9800},
+        {"negative moves to go is sudden death", 60000, 0, -1, 0, 0, 1900},
+        // With an increment of at least the per-move reserve only one move is reserved.
+        {"increment added", 60000, 2000, 0, 0, 0, 3460},
+        {"increment, few left", 8000, 2000, 0, 0, 0, 1761},
+        // level 0 0:10 1 with 400 ms left: never more than the clock less the reserve.
+        {"increment larger than the clock", 400, 1000, 0, 0, 0, 350},
+        // An increment below the per-move reserve: each later move costs the difference.
+        {"small increment", 10000, 20, 0, 0, 0, 287},
+        // A measured overhead of 300 ms reserves 375 ms per move.
+        {"slow interface, sudden death", 60000, 0, 0, 300, 0, 1250},
+        {"slow interface, 40 moves in 5 s", 5000, 0, 40, 300, 0, 0},
+        {"slow interface, increment", 60000, 2000, 0, 300, 0, 3460},
+        {"extra time granted", 300000, 0, 40, 0, 1000, 8000},
+        {"extra time beyond the clock", 1000, 0, 1, 0, 2000, 950},
+        {"no time left", 0, 0, 0, 0, 0, 0},
+        {"less than the reserve", 40, 0, 1, 0, 0, 0},
+        {"clock overdrawn", -500, 1000, 0, 0, 0, 0},
+        // The largest fields: 64-bit arithmetic, capped at the clock less its reserve.
+        {"largest clock and increment", 2147483647, 2147483647, 0, 0, 0, 1680763867},
+        {"largest clock, moves to go", 2147483647, 0, 2147483647, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        set_clock_time(game);
-        game->clock_side = 1;
-        game->time_left[1] = c.time_left;
-        game->increment[1] = c.increment;
-        game->time_left[0] = 999999;  // the other side's clock is not read
-        game->increment[0] = 99999;
-        game->moves_to_go = c.moves_to_go;
-        game->think_start_ply = c.ply;
-        game->extra_time = c.extra;
+        set_clock(game, c.time_left, c.increment, c.moves_to_go, c.lag, c.extra);
         EXPECT_EQ(move_budget(game), c.budget) << c.what;
+    }
+}
+
+// Over a grid of clocks, increments, periods, overheads and fail-low grants, no budget reaches
+// into the reserve, and the reserve is at least 50 ms per move and 2% of the clock.
+TEST_F(Clock, BudgetNeverReachesIntoTheReserve)
+{
+    int checked = 0;
+    for (int64_t t : {0, 1, 49, 50, 51, 400, 1000, 5000, 60000, 300000, 3600000, 1000000000})
+        for (int64_t inc : {0, 20, 100, 1000, 12000})
+            for (int32_t moves : {0, 1, 2, 5, 40})
+                for (int32_t lag : {0, 10, 60, 300, 1000})
+                    for (int32_t extra : {0, 500, 100000}) {
+                        set_clock(game, t, inc, moves, lag, extra);
+                        const int64_t reserve = clock_reserve(game);
+                        const int64_t budget = move_budget(game);
+                        SCOPED_TRACE(testing::Message() << "t " << t << " inc " << inc << " moves " << moves
+                                                        << " lag " << lag << " extra " << extra);
+                        ASSERT_GE(reserve, 50);
+                        ASSERT_GE(reserve, t / 50);
+                        ASSERT_GE(budget, 0);
+                        ASSERT_LE(budget, t - reserve > 0 ? t - reserve : 0);
+                        checked++;
+                    }
+    EXPECT_EQ(checked, 12 * 5 * 5 * 5 * 3);
+}
+
+// A whole game in which every move takes its full budget and the interface adds its overhead:
+// the clock never runs out, the first move takes a thirtieth of it at most, and the moves of
+// the middle game still get a useful share.
+TEST_F(Clock, SuddenDeathIsSpreadOverTheGame)
+{
+    struct {
+        int64_t overhead;  // what the interface charges per move beyond the engine's time
+        int moves;
+        int64_t fortieth_at_least;
+    } cases[] = {{20, 200, 450}, {300, 110, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overhead);
+        int64_t t = 60000, first = 0, fortieth = 0;
+        for (int move = 1; move <= c.moves; move++) {
+            set_clock(game, t, 0, 0, static_cast<int32_t>(c.overhead));
+            int64_t budget = move_budget(game);
+            if (move == 1) first = budget;
+            if (move == 40) fortieth = budget;
+            t -= budget + c.overhead;
+            ASSERT_GT(t, 0) << "flag at move " << move;
+        }
+        EXPECT_LE(first, 60000 / 30);
+        EXPECT_GE(fortieth, c.fortieth_at_least);
     }
 }
 
@@ -93,7 +163,7 @@ TEST_F(Clock, BudgetByMode)
     set_fixed_time(game, 250);
     EXPECT_EQ(move_budget(game), 250);
     set_clock_time(game);
-    EXPECT_EQ(move_budget(game), 7500);
+    EXPECT_EQ(move_budget(game), 7000);
     game->time_up_check = nullptr;
     EXPECT_EQ(move_budget(game), 2147483647);
 
@@ -121,7 +191,7 @@ TEST_F(Clock, ChecksCompareElapsedTime)
     start_move_clock(game);
     EXPECT_EQ(fixed_time_up(game), 0);
 
-    // Clock: a budget of 7500 ms.
+    // Clock: a budget of 7000 ms.
     set_clock_time(game);
     game->time_left[0] = 300000;
     game->moves_to_go = 40;

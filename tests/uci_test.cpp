@@ -1,11 +1,11 @@
 // UCI sessions end to end: the handshake and options, position set-up with bad input, every
 // go form, stop, ponderhit, bestmove exactly once, perft against the reference divide
 // counts, and the end of a session from every state.
-#include <poll.h>
-
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "engine_process.h"
 
@@ -475,7 +475,8 @@ TEST(UciStop, InfiniteAndPonderWaitForTheirEnd)
         SCOPED_TRACE(std::string(c.go) + " / " + c.end);
         e.send(std::string("position fen ") + c.fen);
         e.send(c.go);
-        poll(nullptr, 0, 300);  // time for a search that would end on its own
+        // time for a search that would end on its own
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(count_starting(ready(e), "bestmove"), 0);
         e.send(c.end);
         take_best_move(e, new_chess_game, c.fen);
@@ -522,7 +523,7 @@ TEST(UciSession, QuitAndEndOfInputEndTheProgramFromEveryState)
         start_uci(e);
         std::istringstream lines(c.setup);
         for (std::string l; std::getline(lines, l, '|');) e.send(l);
-        poll(nullptr, 0, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (c.quit)
             e.send("quit");
         else
