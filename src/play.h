@@ -15,6 +15,10 @@ extern bool analysis_done;
 // playing when the game is over: fifty-move rule, repetition, or no legal move.
 bool think(game_t* game, int depth_limit);
 
+// A helper thread's search of the record's root, iterations from first_depth on: it fills
+// the shared table and ends when the record's search_aborted is set (or at depth 60).
+void helper_think(game_t* record, int first_depth);
+
 // Thinks on the opponent's time after the expected reply; the board is the same after.
 bool ponder_driver(game_t* game);
 
@@ -24,5 +28,6 @@ bool analyse_driver(game_t* game);
 // Writes the root principal variation in short form with move numbers.
 void print_pv_line(game_t* game);
 
-// Searches a fixed set of positions to a fixed depth and prints the node signature.
-int bench_command(int depth);
+// Searches a fixed set of positions to a fixed depth with that many threads and prints the
+// nodes of all threads (with one thread, the node signature of the search).
+int bench_command(int depth, int threads = 1);

@@ -14,13 +14,6 @@ inline constexpr int MATE_KILLER_THRESHOLD = 14999;
 
 inline constexpr bool is_mate_score(int s) { return s > MATE_RANGE || s < -MATE_RANGE; }
 
-// Process-wide counters of the current think.
-extern uint64_t nodes_visited;
-extern uint64_t moves_searched;
-extern int32_t tt_hits;
-extern int32_t branches_pruned;
-extern bool search_aborted;
-
 // True when the search must stop (node limit reached, or the time check says so).
 bool search_should_stop(game_t* game);
 

@@ -17,6 +17,7 @@
 #include "search.h"
 #include "movegen.h"
 #include "square.h"
+#include "threads.h"
 #include "timer.h"
 #include "variants.h"
 
@@ -244,6 +245,7 @@ const char* skip_white_space(const char* text)
 
 [[noreturn]] void quit_program()
 {
+    threads_end();  // the helpers share the game's table
     game_free(game);
     game = nullptr;
     std::free(output_buffer);
@@ -297,6 +299,14 @@ void print_hint(const game_t* g)
 {
     if (g->ponder_move)
         protocol_print("Hint: %s\n", move_to_text(g->ponder_move, nullptr));
+}
+
+// "cores N": the number of searching threads from the next search on.
+void set_cores(const char* text)
+{
+    int cores;
+    if (std::sscanf(argument(text, 5), "%d", &cores) == 1)
+        threads_set_cores(cores);
 }
 
 void take_back(game_t* g)
@@ -375,6 +385,8 @@ int think_input_hook(game_t* g)
         protocol_print("pong %s\n", argument(text, 5));
     } else if (contains(text, "result")) {
     } else if (contains(text, "time")) {
+    } else if (prefix(text, "cores")) {
+        set_cores(text);
     } else if (contains(text, "pause")) {
         uint64_t t0 = now_us();
         // A pause that meets the end of input ends; the command loop then ends the program.
@@ -400,6 +412,7 @@ int analyse_input_hook(game_t* g)
         return 1;
     }
     if (contains(text, "new")) {
+        threads_stop_search();  // the helpers share the table the reset replaces
         game_reset(g);
         return 1;
     }
@@ -429,6 +442,10 @@ int analyse_input_hook(game_t* g)
     }
     if (exact(text, "quit"))
         quit_program();
+    if (prefix(text, "cores")) {
+        set_cores(text);
+        return 0;
+    }
     if (*text) {
         game_reserve_history(g);
         if (parse_user_move(g, text))
@@ -552,7 +569,7 @@ void print_prompt()
 void print_features()
 {
     protocol_print("feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 "
-                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s %s\"\n",
+                   "nps=1 smp=1 myname=\"Tarnwick %s\" myversion=\"%s %s\"\n",
                    "?", "[? Feb  2 2013]", "(x86_64)");
     protocol_print("feature variants=\"");
     for (int i = 0; variant_names[i]; i++)
@@ -696,6 +713,8 @@ pass_e dispatch(const char* text)
             if (game && !tt_set_size(game, hash_entries))
                 protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
         }
+    } else if (prefix(text, "cores")) {
+        set_cores(text);
     } else if (contains(text, "analyze") || contains(text, "analyse")) {
         if (!game)
             return PASS_END;
@@ -987,7 +1006,7 @@ int xboard_main(int argc, char** argv)
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))
         return perft_command(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "bench"))
-        return bench_command(argc >= 3 ? std::atoi(argv[2]) : 6);
+        return bench_command(argc >= 3 ? std::atoi(argv[2]) : 6, argc >= 4 ? std::atoi(argv[3]) : 1);
 
     return main_loop();
 }

@@ -124,7 +124,7 @@ TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
     e.start_xboard();
     e.send("protover 2");
     const lines_t expected = {
-        "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 "
+        "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 smp=1 "
         "myname=\"Tarnwick ?\" myversion=\"[? Feb  2 2013] (x86_64)\"",
         "feature variants=\"normal,spartan,seirawan\"",
         "feature done=1",

@@ -57,6 +57,13 @@ inline game_t* set_up_game(game_factory_t factory, const char* fen = nullptr, ui
     return game;
 }
 
+// The entry a search finds for the key (a copy, valid until the next call), or null.
+inline const tt_entry_t* table_entry(tt_t* tt, uint64_t key)
+{
+    static tt_entry_t found;
+    return tt_probe(tt, key, &found);
+}
+
 // A test that works on one game at a time: the tables are built before it, its game is
 // freed after it.
 class GameFixture : public ::testing::Test {

@@ -1,0 +1,160 @@
+#include "threads.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "game.h"
+#include "play.h"
+
+namespace {
+
+struct helper_t {
+    game_t* record;
+    std::thread thread;
+    int first_depth;
+};
+
+// Written by the main thread only.
+helper_t* helpers[MAX_CORES - 1];
+int helper_count = 0;
+int requested = 1;         // the count of the last "cores"
+bool searching = false;    // between threads_start_search and threads_stop_search
+bool exit_hook_set = false;
+
+// Shared with the helpers, under the mutex.
+std::mutex mutex;
+std::condition_variable wake;  // a new search, or the end
+std::condition_variable idle;  // the last helper has left the search
+uint64_t search_number = 0;
+int running = 0;  // helpers that have not yet left the current search
+bool ending = false;
+
+void helper_loop(helper_t* h)
+{
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [&] { return ending || search_number != seen; });
+        if (ending)
+            return;
+        seen = search_number;
+        lock.unlock();
+        helper_think(h->record, h->first_depth);
+        lock.lock();
+        if (--running == 0)
+            idle.notify_all();
+    }
+}
+
+void end_helpers()
+{
+    threads_stop_search();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ending = true;
+    }
+    wake.notify_all();
+    for (int i = 0; i < helper_count; i++) {
+        helpers[i]->thread.join();
+        game_free_record(helpers[i]->record);
+        delete helpers[i];
+        helpers[i] = nullptr;
+    }
+    helper_count = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    ending = false;
+}
+
+// Starts helpers up to cores - 1 in all; stops early when memory runs out.
+void start_helpers(int cores)
+{
+    if (!exit_hook_set) {
+        // Helpers still waiting when the program ends are ended before the statics they use.
+        std::atexit(threads_end);
+        exit_hook_set = true;
+    }
+    while (helper_count < cores - 1) {
+        game_t* record = game_new_record();
+        helper_t* h = record ? new (std::nothrow) helper_t() : nullptr;
+        if (!h) {
+            game_free_record(record);
+            return;
+        }
+        h->record = record;
+        // Every second helper runs one ply ahead, so that they do not all walk the same tree.
+        h->first_depth = helper_count % 2 == 0 ? 2 : 1;
+        h->thread = std::thread(helper_loop, h);
+        helpers[helper_count++] = h;
+    }
+}
+
+void apply_count()
+{
+    if (requested == helper_count + 1)
+        return;
+    end_helpers();
+    if (requested > 1)
+        start_helpers(requested);
+}
+
+}  // namespace
+
+bool threads_set_cores(int cores)
+{
+    if (cores < 1 || cores > MAX_CORES)
+        return false;
+    requested = cores;
+    if (!searching)
+        apply_count();
+    return true;
+}
+
+int threads_cores() { return requested; }
+
+void threads_start_search(const game_t* game)
+{
+    searching = true;
+    if (helper_count == 0)
+        return;
+    for (int i = 0; i < helper_count; i++) {
+        game_copy_root(helpers[i]->record, game);
+        helpers[i]->record->search_aborted = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = helper_count;
+        search_number++;
+    }
+    wake.notify_all();
+}
+
+void threads_stop_search()
+{
+    if (!searching)
+        return;
+    searching = false;
+    if (helper_count > 0) {
+        for (int i = 0; i < helper_count; i++)
+            helpers[i]->record->search_aborted = true;
+        std::unique_lock<std::mutex> lock(mutex);
+        idle.wait(lock, [] { return running == 0; });
+    }
+    apply_count();
+}
+
+uint64_t threads_helper_nodes()
+{
+    uint64_t nodes = 0;
+    for (int i = 0; i < helper_count; i++)
+        nodes += helpers[i]->record->nodes_visited;
+    return nodes;
+}
+
+void threads_end()
+{
+    requested = 1;
+    end_helpers();
+}
