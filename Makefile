@@ -1,7 +1,7 @@
 # Thin wrapper over CMake: `make run` and `make test` are all a fresh clone needs.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature perft-full bench-perft clean
+.PHONY: all build run test test-release test-sanitize sanitize test-tsan tsan fuzz bench-signature perft-full bench-perft clean
 
 all: build
 
@@ -24,6 +24,16 @@ test-sanitize: sanitize
 
 test: test-release test-sanitize
 
+# ThreadSanitizer build: the tests that search with several threads (think, ponder, analysis,
+# "cores" over the protocol). Any report fails them.
+TSAN_TESTS ?= Threads|Parallel
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TSAN=ON
+	cmake --build build-tsan -j $(JOBS)
+
+test-tsan: tsan
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 # Each fuzz target runs for FUZZ_SECONDS on the committed seed corpus; a finding fails.
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -45,4 +55,4 @@ bench-perft:
 	./scripts/bench-perft.sh
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-tsan build-fuzz

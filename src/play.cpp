@@ -99,9 +99,11 @@ void take_root_line(game_t* game, move_t m)
 
 // The think of the main thread, or (main_thread false) a helper thread's search of the
 // same root on its own record: no table generation, no random bonus, no flags, no move
-// played, iterations from first_depth on.
-bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, int first_depth)
+// played, iterations from first_depth on. *last gets every completed iteration.
+bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, int first_depth,
+               iteration_result_t* last)
 {
+    last->depth = 0;
     board_t* b = &game->board;
     const int side = b->side_to_move;
     // An analysis that a line ends ("exit", "new") while it runs still plays no move.
@@ -266,6 +268,8 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
             beta = best_score + 1;
         }
         t_last = now_us();
+        if (!game->search_aborted)
+            *last = {reported, list.moves[best], game->pv_len[0] > 1 ? game->pv[1][0] : 0, best_score};
 
         // Iteration summary and thinking line.
         if (game->out_print) {
@@ -311,8 +315,24 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
             break;
         }
     }
-    if (main_thread)
+    if (main_thread) {
         threads_stop_search();
+        // The move is the main thread's best, unless a helper completed a deeper iteration
+        // (within the depth limit).
+        const iteration_result_t* deeper = threads_deeper_result(last->depth);
+        if (deeper && deeper->depth <= depth_limit) {
+            for (int j = 0; j < legal; j++) {
+                if (list.moves[root.order[j]] != deeper->move)
+                    continue;
+                best = root.order[j];
+                root.move_score[best] = deeper->score;
+                game->pv[0][0] = deeper->move;
+                game->pv[1][0] = deeper->reply;
+                game->pv_len[0] = deeper->reply ? 2 : 1;
+                break;
+            }
+        }
+    }
 
     // End of a think.
     if (game->out_print) {
@@ -341,13 +361,14 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
 bool think(game_t* game, int depth_limit)
 {
     static root_t root;  // one think at a time; kept off the stack
-    return run_think(game, depth_limit, root, true, 1);
+    iteration_result_t last;
+    return run_think(game, depth_limit, root, true, 1, &last);
 }
 
-void helper_think(game_t* record, int first_depth)
+void helper_think(game_t* record, int first_depth, iteration_result_t* result)
 {
     root_t root;
-    run_think(record, 60, root, false, first_depth);
+    run_think(record, 60, root, false, first_depth, result);
 }
 
 bool ponder_driver(game_t* game)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "threads.h"
+
 struct game_t;
 
 // The root had no legal move and the side to move was in check.
@@ -16,8 +18,9 @@ extern bool analysis_done;
 bool think(game_t* game, int depth_limit);
 
 // A helper thread's search of the record's root, iterations from first_depth on: it fills
-// the shared table and ends when the record's search_aborted is set (or at depth 60).
-void helper_think(game_t* record, int first_depth);
+// the shared table, keeps its last completed iteration in *result, and ends when the
+// record's search_aborted is set (or at depth 60).
+void helper_think(game_t* record, int first_depth, iteration_result_t* result);
 
 // Thinks on the opponent's time after the expected reply; the board is the same after.
 bool ponder_driver(game_t* game);

@@ -15,6 +15,8 @@ struct helper_t {
     game_t* record;
     std::thread thread;
     int first_depth;
+    uint64_t searches_seen;  // the search number when the helper was started
+    iteration_result_t result;
 };
 
 // Written by the main thread only.
@@ -34,7 +36,7 @@ bool ending = false;
 
 void helper_loop(helper_t* h)
 {
-    uint64_t seen = 0;
+    uint64_t seen = h->searches_seen;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         wake.wait(lock, [&] { return ending || search_number != seen; });
@@ -42,7 +44,7 @@ void helper_loop(helper_t* h)
             return;
         seen = search_number;
         lock.unlock();
-        helper_think(h->record, h->first_depth);
+        helper_think(h->record, h->first_depth, &h->result);
         lock.lock();
         if (--running == 0)
             idle.notify_all();
@@ -86,6 +88,9 @@ void start_helpers(int cores)
         h->record = record;
         // Every second helper runs one ply ahead, so that they do not all walk the same tree.
         h->first_depth = helper_count % 2 == 0 ? 2 : 1;
+        // Only searches handed out from now on are this helper's (the main thread alone
+        // changes the number).
+        h->searches_seen = search_number;
         h->thread = std::thread(helper_loop, h);
         helpers[helper_count++] = h;
     }
@@ -143,6 +148,17 @@ void threads_stop_search()
         idle.wait(lock, [] { return running == 0; });
     }
     apply_count();
+}
+
+const iteration_result_t* threads_deeper_result(int depth)
+{
+    const iteration_result_t* deepest = nullptr;
+    for (int i = 0; i < helper_count; i++) {
+        const iteration_result_t* r = &helpers[i]->result;
+        if (r->depth > depth && (!deepest || r->depth > deepest->depth))
+            deepest = r;
+    }
+    return deepest;
 }
 
 uint64_t threads_helper_nodes()

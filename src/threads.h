@@ -5,7 +5,17 @@
 
 #include <cstdint>
 
+#include "move.h"
+
 struct game_t;
+
+// The last iteration a search completed.
+struct iteration_result_t {
+    int depth;     // the reported depth; 0 = none completed
+    move_t move;   // the best move
+    move_t reply;  // the expected reply, 0 = none
+    int score;
+};
 
 inline constexpr int MAX_CORES = 64;
 
@@ -22,6 +32,9 @@ void threads_start_search(const game_t* game);
 // Main thread, when its search has ended: stops the helpers and waits until every one has
 // left its search. Nothing when no search was started.
 void threads_stop_search();
+// After threads_stop_search: the result of the helper that completed the deepest
+// iteration (the first such helper on a tie), when that is deeper than depth; else null.
+const iteration_result_t* threads_deeper_result(int depth);
 // Nodes the helpers visited in the last search, valid after threads_stop_search.
 uint64_t threads_helper_nodes();
 
