@@ -273,7 +273,9 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
 
         // Iteration summary and thinking line.
         if (game->out_print) {
-            double ebr = game->nodes_visited ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited) : 0.0;
+            double ebr = game->nodes_visited
+                             ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited)
+                             : 0.0;
             game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, best_score / 100.0,
                             seconds_since(t0), static_cast<int>(game->nodes_visited), ebr, game->pv_len[0],
                             game->pv_qdepth[0]);
@@ -288,7 +290,8 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         }
 
         // Re-order by effort, the best move first.
-        root.effort[best] = static_cast<int32_t>(game->moves_searched + 1 > 2147483647u ? 2147483647u : game->moves_searched + 1);
+        const uint64_t effort = game->moves_searched + 1;
+        root.effort[best] = static_cast<int32_t>(effort > 2147483647u ? 2147483647u : effort);
         sort_order(root.order, legal, root.effort);
 
         if (best_score > MATE_KILLER_THRESHOLD || best_score < -MATE_KILLER_THRESHOLD) {

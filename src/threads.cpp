@@ -51,9 +51,22 @@ void helper_loop(helper_t* h)
     }
 }
 
+// Sets every helper's stop flag and waits until all have left the search (at once when
+// no search runs).
+void stop_helpers()
+{
+    if (helper_count == 0)
+        return;
+    for (int i = 0; i < helper_count; i++)
+        helpers[i]->record->search_aborted = true;
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [] { return running == 0; });
+}
+
 void end_helpers()
 {
-    threads_stop_search();
+    stop_helpers();
+    searching = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         ending = true;
@@ -141,12 +154,7 @@ void threads_stop_search()
     if (!searching)
         return;
     searching = false;
-    if (helper_count > 0) {
-        for (int i = 0; i < helper_count; i++)
-            helpers[i]->record->search_aborted = true;
-        std::unique_lock<std::mutex> lock(mutex);
-        idle.wait(lock, [] { return running == 0; });
-    }
+    stop_helpers();
     apply_count();
 }
 
