@@ -42,13 +42,8 @@ void reset_counters(game_t* game)
 // small table and no clock.
 game_t* new_game(game_factory_t factory, const char* fen)
 {
-    build_tables();
-    game_t* game = set_up_game(factory, fen, 1 << 16);
+    game_t* game = quiet_game(factory, fen);
     if (!game) return nullptr;
-    game->out_print = game->out_thinking = nullptr;
-    game->time_up_check = nullptr;
-    game->input_hook = nullptr;
-    game->node_limit = 0;
     reset_counters(game);
     return game;
 }

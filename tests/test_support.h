@@ -57,6 +57,20 @@ inline game_t* set_up_game(game_factory_t factory, const char* fen = nullptr, ui
     return game;
 }
 
+// A game as set_up_game makes it (tables built first), with no output, no clock, no input
+// hook and no node limit: searches on it run to their depth.
+inline game_t* quiet_game(game_factory_t factory, const char* fen = nullptr, uint64_t table_entries = 1 << 16)
+{
+    build_tables();
+    game_t* game = set_up_game(factory, fen, table_entries);
+    if (!game) return nullptr;
+    game->out_print = game->out_thinking = nullptr;
+    game->time_up_check = nullptr;
+    game->input_hook = nullptr;
+    game->node_limit = 0;
+    return game;
+}
+
 // The entry a search finds for the key (a copy, valid until the next call), or null.
 inline const tt_entry_t* table_entry(tt_t* tt, uint64_t key)
 {

@@ -48,19 +48,6 @@ std::set<std::string> thread_ids(const std::string& process = "self")
 }
 int thread_count(const std::string& process = "self") { return static_cast<int>(thread_ids(process).size()); }
 
-// A game of the variant in the position, with a small table, no output and no clock.
-game_t* quiet_game(game_factory_t factory, const char* fen)
-{
-    build_tables();
-    game_t* game = set_up_game(factory, fen, 1 << 16);
-    if (!game) return nullptr;
-    game->out_print = game->out_thinking = nullptr;
-    game->time_up_check = nullptr;
-    game->input_hook = nullptr;
-    game->node_limit = 0;
-    return game;
-}
-
 // Plays moves given in coordinate text; false at the first that is not legal.
 bool play_moves(game_t* game, const std::vector<std::string>& moves)
 {
