@@ -166,6 +166,30 @@ TEST_F(Table, StoreAndProbeKeepEveryField)
     EXPECT_EQ(slot_of(key(15, 3)), 17);
 }
 
+// Threads write the slots without locks, so a probe may read a slot half old, half new.
+// Every such mix of two entries of the same key (made here by hand from their words) must
+// be a miss, never an entry with the other's move or score.
+TEST_F(Table, TornSlotIsNeverAHit)
+{
+    tt_new_search(tt);
+    tt_store(tt, key(5, 1), 7, 120, BOUND_EXACT, 0x1111);
+    const tt_slot_t old_words = tt->entries[5];
+    tt_store(tt, key(5, 1), 9, -40, BOUND_LOWER, 0x2222);
+    const tt_slot_t new_words = tt->entries[5];
+    ASSERT_EQ(slot_of(key(5, 1)), 5);
+    for (int mix = 1; mix < 7; mix++) {
+        tt->entries[5].check = (mix & 1 ? new_words : old_words).check;
+        tt->entries[5].move = (mix & 2 ? new_words : old_words).move;
+        tt->entries[5].data = (mix & 4 ? new_words : old_words).data;
+        EXPECT_EQ(table_entry(tt, key(5, 1)), nullptr) << "mix " << mix;
+    }
+    tt->entries[5] = new_words;
+    const tt_entry_t* e = table_entry(tt, key(5, 1));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->move, 0x2222u);
+    EXPECT_EQ(e->score, -40);
+}
+
 // A key in the second slot of its bucket is found there and updated in place; the last
 // store wins whatever its depth.
 TEST_F(Table, SecondSlotIsUpdatedInPlace)
