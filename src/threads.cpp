@@ -23,6 +23,7 @@ struct helper_t {
 helper_t* helpers[MAX_CORES - 1];
 int helper_count = 0;
 int requested = 1;         // the count of the last "cores"
+int applied = 1;           // the count the helpers were last started for
 bool searching = false;    // between threads_start_search and threads_stop_search
 bool exit_hook_set = false;
 
@@ -109,10 +110,13 @@ void start_helpers(int cores)
     }
 }
 
+// Starts the helpers anew when the count has changed (once: a shortage of memory that left
+// fewer helpers is not retried at every search).
 void apply_count()
 {
-    if (requested == helper_count + 1)
+    if (requested == applied)
         return;
+    applied = requested;
     end_helpers();
     if (requested > 1)
         start_helpers(requested);
@@ -179,6 +183,6 @@ uint64_t threads_helper_nodes()
 
 void threads_end()
 {
-    requested = 1;
+    requested = applied = 1;
     end_helpers();
 }
