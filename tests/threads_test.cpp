@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <ostream>
 #include <cstdlib>
 #include <set>
@@ -294,6 +295,9 @@ TEST_F(ThreadsTest, AnalysisWithHelpersFollowsMovesUndoAndNew)
     ASSERT_TRUE(game_reserve_history(game));
     stdin_pipe_t input;
     ASSERT_TRUE(input.ok());
+    // The engine reads its input unbuffered, so that a line read leaves the next one
+    // waiting where the input check sees it.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
     game->analyse_mode = 1;
     game->input_hook = analyse_input_hook;
     analysis_done = false;
