@@ -1,8 +1,8 @@
 # Thin wrapper over CMake: `make run` and `make test` are all a fresh clone needs.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-sanitize sanitize fuzz bench-signature perft-full bench-perft clean \
-	windows test-windows install uninstall
+.PHONY: all build run test test-release test-sanitize sanitize test-tsan tsan fuzz bench-signature perft-full \
+	bench-perft clean windows test-windows install uninstall
 
 all: build
 
@@ -38,6 +38,16 @@ test-sanitize: sanitize
 
 test: test-release test-sanitize
 
+# ThreadSanitizer build: the tests that search with several threads (think, ponder, analysis,
+# "cores" over the protocol). Any report fails them.
+TSAN_TESTS ?= Threads|Parallel
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TSAN=ON -DTARNWICK_TESTS=ON
+	cmake --build build-tsan -j $(JOBS)
+
+test-tsan: tsan
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 # Each fuzz target runs for FUZZ_SECONDS on the committed seed corpus; a finding fails.
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -69,4 +79,4 @@ bench-perft:
 	./scripts/bench-perft.sh
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-windows
+	rm -rf build build-sanitize build-tsan build-fuzz build-windows

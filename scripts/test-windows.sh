@@ -15,5 +15,6 @@ cmake --build build-windows -j "$jobs"
 # trip to the wine server for each (minutes, or close to the hang guard, where Linux takes a
 # second). The pondering board test asks for the prompt while the engine ponders and sees
 # none under wine; it runs on Linux until that is understood.
-cd build-windows && ctest --output-on-failure -j "$jobs" \
+# A test program that wine fails to start (seen: no output at all, 0.01 s) gets one more try.
+cd build-windows && ctest --output-on-failure -j "$jobs" --repeat until-pass:2 \
     -E '^(FaultJunk\.|ProtocolRobustness\.SeventyThousandCharactersGiveTwoReplies$|FaultBoards\.PonderingLeavesTheBoardOfAFreshGameWithTheSameMoves$)' </dev/null

@@ -10,6 +10,7 @@
 #include "movegen.h"
 #include "play.h"
 #include "search.h"
+#include "threads.h"
 #include "timer.h"
 #include "variants.h"
 #include "xboard.h"
@@ -119,8 +120,12 @@ int perft_command(int argc, char** argv)
     return 0;
 }
 
-int bench_command(int depth)
+int bench_command(int depth, int threads)
 {
+    if (!threads_set_cores(threads)) {
+        std::fprintf(stderr, "threads must be 1 to %d\n", MAX_CORES);
+        return 2;
+    }
     uint64_t total = 0, t0 = now_us();
     int index = 0;
     for (const bench_position_t& p : bench_positions) {
@@ -143,15 +148,17 @@ int bench_command(int depth)
         if (position_depth > MAX_SEARCH_DEPTH)
             position_depth = MAX_SEARCH_DEPTH;
         bool played = think(game, position_depth);
+        const uint64_t nodes = game->nodes_visited + threads_helper_nodes();
         char buf[16];
         const char* best = played ? move_to_coordinates(game->move_history[game->ply - 1], buf) : "(none)";
         std::printf("position %2d  %-16s depth %2d  nodes %10" PRIu64 "  best %s\n", ++index, game->variant_name,
-                    position_depth, nodes_visited, best);
-        total += nodes_visited;
+                    position_depth, nodes, best);
+        total += nodes;
         game_free(game);
     }
     uint64_t ms = (now_us() - t0) / 1000;
     std::printf("Nodes searched: %" PRIu64 "\n", total);
     std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? total * 1000 / ms : 0);
+    threads_end();
     return 0;
 }

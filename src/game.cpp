@@ -117,6 +117,53 @@ game_t* game_new()
     return game;
 }
 
+game_t* game_new_record()
+{
+    game_t* record = static_cast<game_t*>(std::calloc(1, sizeof(game_t)));
+    if (record && !resize_history(record, RECORD_HISTORY + HISTORY_RESERVE)) {
+        game_free_record(record);
+        return nullptr;
+    }
+    return record;
+}
+
+void game_free_record(game_t* record)
+{
+    if (!record)
+        return;
+    free_history(record);
+    std::free(record);
+}
+
+void game_copy_root(game_t* record, const game_t* game)
+{
+    // The repetition scan stops at the last irreversible move, fifty_history plies back:
+    // the record keeps that move and every position after it, renumbered from 0.
+    uint64_t keep = game->fifty_history[game->ply] + uint64_t{1};
+    if (keep > game->ply)
+        keep = game->ply;
+    if (keep > RECORD_HISTORY)
+        keep = RECORD_HISTORY;
+    const uint64_t from = game->ply - keep, n = keep + 1;
+    std::memcpy(record->move_history, game->move_history + from, n * sizeof *record->move_history);
+    std::memcpy(record->fifty_history, game->fifty_history + from, n * sizeof *record->fifty_history);
+    std::memcpy(record->ep_history, game->ep_history + from, n * sizeof *record->ep_history);
+    std::memcpy(record->ep_victim_history, game->ep_victim_history + from, n * sizeof *record->ep_victim_history);
+    std::memcpy(record->key_history, game->key_history + from, n * sizeof *record->key_history);
+    std::memcpy(record->unmoved_history, game->unmoved_history + from, n * sizeof *record->unmoved_history);
+    std::memcpy(record->check_history, game->check_history + from, n * sizeof *record->check_history);
+    record->ply = keep;
+    record->board = game->board;
+    std::memcpy(record->repetition_counts, game->repetition_counts, sizeof record->repetition_counts);
+    std::memcpy(record->killer_primary, game->killer_primary, sizeof record->killer_primary);
+    std::memcpy(record->killer_secondary, game->killer_secondary, sizeof record->killer_secondary);
+    std::memcpy(record->mate_killer, game->mate_killer, sizeof record->mate_killer);
+    std::memcpy(record->history, game->history, sizeof record->history);
+    record->history_max = game->history_max;
+    record->tt = game->tt;
+    record->tt_size = game->tt_size;
+}
+
 bool game_reserve_history(game_t* game)
 {
     if (game->history_capacity >= game->ply + HISTORY_RESERVE)

@@ -2,6 +2,7 @@
 // unmaking moves; FEN reading; the process-wide output defaults.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board.h"
@@ -50,6 +51,14 @@ struct game_t {
     int32_t pv_len[MAX_PLY];
     int32_t pv_qdepth[MAX_PLY];
     uint8_t pv_from_table[MAX_PLY];
+
+    // Counters of the current search on this record, cleared by the thinking driver.
+    uint64_t nodes_visited;
+    uint64_t moves_searched;
+    int32_t tt_hits;
+    int32_t branches_pruned;
+    // Set when the search must stop; another thread may set it to stop this record's search.
+    std::atomic<bool> search_aborted;
 
     uint64_t tt_size;
     tt_t* tt;
@@ -102,6 +111,21 @@ game_t* game_new();
 // Starts a new game on the record. Returns false when an allocation failed.
 bool game_reset(game_t* game);
 void game_free(game_t* game);
+
+// Positions before its root that a search record keeps: every one a repetition can reach
+// back to, since a root is searched only with a fifty-move counter of 99 or less.
+inline constexpr uint64_t RECORD_HISTORY = 128;
+
+// A search record for another thread: a game with history room for RECORD_HISTORY
+// positions before its root and HISTORY_RESERVE after it, no table, no output, no clock.
+// Null when memory ran out.
+game_t* game_new_record();
+// Frees a record (never the table it shares).
+void game_free_record(game_t* record);
+// Makes the record ready to search the game's current position: the board, the history
+// since the last irreversible move, the repetition filter, the killer and history tables;
+// the game's table is shared, not copied.
+void game_copy_root(game_t* record, const game_t* game);
 
 // Grows the history arrays so that at least HISTORY_RESERVE entries remain after the
 // current position. Called outside the search only. Returns false when memory ran out.

@@ -28,10 +28,10 @@ tt_t* tt_new(uint64_t size)
     size = tt_round_size(size);
     for (;;) {
         // Guard the byte count against overflow before asking for it.
-        if (size <= (UINT64_MAX / sizeof(tt_entry_t)) - 3) {
-            void* slots = std::calloc(size + 3, sizeof(tt_entry_t));
+        if (size <= (UINT64_MAX / sizeof(tt_slot_t)) - 3) {
+            void* slots = std::calloc(size + 3, sizeof(tt_slot_t));
             if (slots) {
-                tt->entries = static_cast<tt_entry_t*>(slots);
+                tt->entries = static_cast<tt_slot_t*>(slots);
                 tt->size = size;
                 tt->generation = 0;
                 return tt;

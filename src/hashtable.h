@@ -1,6 +1,7 @@
 // Transposition table: three-slot overlapping buckets, full keys, a generation counter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "move.h"
@@ -10,6 +11,7 @@ enum bound_e { BOUND_EXACT = 1, BOUND_UPPER = 2, BOUND_LOWER = 4 };
 // Entries of a table nobody asked to size: 24 MiB.
 inline constexpr uint64_t TT_DEFAULT_ENTRIES = 1048576;
 
+// An entry as the search sees it.
 struct tt_entry_t {
     uint64_t key;        // full hash key; 0 in a slot never written
     move_t move;         // best move, 0 = none
@@ -20,9 +22,19 @@ struct tt_entry_t {
 };
 static_assert(sizeof(tt_entry_t) == 24, "a table entry takes 24 bytes");
 
+// An entry as it is stored. Several search threads read and write the same slots without
+// locks, so a slot may be read half old, half new; the key is stored xor-ed with the other
+// two words, and such a mix then shows a key that matches no position: it is ignored.
+struct tt_slot_t {
+    uint64_t check;  // key ^ move ^ data; 0 in a slot never written
+    uint64_t move;
+    uint64_t data;   // score (low 32 bits), depth (next 16), bound (next 8), generation (top 8)
+};
+static_assert(sizeof(tt_slot_t) == sizeof(tt_entry_t), "a stored slot takes as much as an entry");
+
 struct tt_t {
-    tt_entry_t* entries;  // size + 3 slots, so the last bucket runs past the last index
-    uint64_t size;        // addressable indexes, a power of two
+    tt_slot_t* entries;  // size + 3 slots, so the last bucket runs past the last index
+    uint64_t size;       // addressable indexes, a power of two
     uint8_t generation;
 };
 
@@ -51,16 +63,61 @@ inline void tt_new_search(tt_t* tt)
         tt->generation = static_cast<uint8_t>(tt->generation + 1);
 }
 
-inline tt_entry_t* tt_probe(tt_t* tt, uint64_t key)
+// Every word of a slot is read and written whole (relaxed atomics: no locks, no ordering),
+// so a thread never sees a word half written.
+inline uint64_t tt_load(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
+inline void tt_save(uint64_t& word, uint64_t value)
+{
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+inline uint64_t tt_pack(int score, int depth, int bound, uint8_t generation)
+{
+    return static_cast<uint32_t>(score) | static_cast<uint64_t>(static_cast<uint16_t>(depth)) << 32 |
+           static_cast<uint64_t>(static_cast<uint8_t>(bound)) << 48 | static_cast<uint64_t>(generation) << 56;
+}
+
+// The entry a slot holds; a slot caught while being rewritten yields a key of no position.
+inline tt_entry_t tt_read_slot(tt_slot_t* slot)
+{
+    uint64_t check = tt_load(slot->check), move = tt_load(slot->move), data = tt_load(slot->data);
+    tt_entry_t e;
+    e.key = check ^ move ^ data;
+    e.move = move;
+    e.score = static_cast<int32_t>(static_cast<uint32_t>(data));
+    e.depth = static_cast<int16_t>(static_cast<uint16_t>(data >> 32));
+    e.bound = static_cast<uint8_t>(data >> 48);
+    e.generation = static_cast<uint8_t>(data >> 56);
+    return e;
+}
+
+inline void tt_write_slot(tt_slot_t* slot, uint64_t key, move_t move, uint64_t data)
+{
+    tt_save(slot->move, move);
+    tt_save(slot->data, data);
+    tt_save(slot->check, key ^ move ^ data);
+}
+
+// Decoded copy of slot i (i < size + 3).
+inline tt_entry_t tt_slot(const tt_t* tt, uint64_t i) { return tt_read_slot(&tt->entries[i]); }
+
+// Copies the entry of key into *found and returns found; null when the bucket holds none.
+inline tt_entry_t* tt_probe(tt_t* tt, uint64_t key, tt_entry_t* found)
 {
     if (!tt)
         return nullptr;
-    tt_entry_t* bucket = tt->entries + (key & (tt->size - 1));
-    for (int i = 0; i < 3; i++)
-        if (bucket[i].key == key) {
-            bucket[i].generation = tt->generation;
-            return &bucket[i];
+    tt_slot_t* bucket = tt->entries + (key & (tt->size - 1));
+    for (int i = 0; i < 3; i++) {
+        *found = tt_read_slot(&bucket[i]);
+        if (found->key == key) {
+            if (found->generation != tt->generation) {
+                found->generation = tt->generation;
+                tt_write_slot(&bucket[i], key, found->move,
+                              tt_pack(found->score, found->depth, found->bound, found->generation));
+            }
+            return found;
         }
+    }
     return nullptr;
 }
 
@@ -68,23 +125,19 @@ inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, mo
 {
     if (!tt)
         return;
-    tt_entry_t* bucket = tt->entries + (key & (tt->size - 1));
-    tt_entry_t* slot = nullptr;
-    for (int i = 0; i < 3 && !slot; i++)
-        if (bucket[i].key == key)
-            slot = &bucket[i];
-    for (int i = 0; i < 3 && !slot; i++)
-        if (bucket[i].generation < tt->generation && bucket[i].depth < 1000)
-            slot = &bucket[i];
-    for (int i = 0; i < 3 && !slot; i++)
-        if (bucket[i].depth < 1000)
-            slot = &bucket[i];
-    if (!slot)
+    tt_slot_t* bucket = tt->entries + (key & (tt->size - 1));
+    tt_entry_t e[3] = {tt_read_slot(&bucket[0]), tt_read_slot(&bucket[1]), tt_read_slot(&bucket[2])};
+    int slot = -1;
+    for (int i = 0; i < 3 && slot < 0; i++)
+        if (e[i].key == key)
+            slot = i;
+    for (int i = 0; i < 3 && slot < 0; i++)
+        if (e[i].generation < tt->generation && e[i].depth < 1000)
+            slot = i;
+    for (int i = 0; i < 3 && slot < 0; i++)
+        if (e[i].depth < 1000)
+            slot = i;
+    if (slot < 0)
         return;
-    slot->key = key;
-    slot->score = score;
-    slot->depth = static_cast<int16_t>(depth);
-    slot->bound = static_cast<uint8_t>(bound);
-    slot->move = move;
-    slot->generation = tt->generation;
+    tt_write_slot(&bucket[slot], key, move, tt_pack(score, depth, bound, tt->generation));
 }

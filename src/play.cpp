@@ -8,6 +8,7 @@
 #include "keypressed.h"
 #include "movegen.h"
 #include "search.h"
+#include "threads.h"
 #include "timer.h"
 #include "xboard.h"
 
@@ -119,7 +120,7 @@ void print_change_line(game_t* game, const char* mark, int reported, uint64_t t0
     if (!game->out_print)
         return;
     game->out_print("<%2d>   %s   % 7.2f %8d  %+7.2f -> %+7.2f %2d /%2d ", reported, mark, seconds_since(t0),
-                    static_cast<int>(nodes_visited), old_score / 100.0, v / 100.0, old_len, old_qdepth);
+                    static_cast<int>(game->nodes_visited), old_score / 100.0, v / 100.0, old_len, old_qdepth);
     print_line_tail(game);
 }
 
@@ -154,10 +155,13 @@ bool root_move_allowed(const game_t* game, move_t m)
     return false;
 }
 
-}  // namespace
-
-bool think(game_t* game, int depth_limit)
+// The think of the main thread, or (main_thread false) a helper thread's search of the
+// same root on its own record: no table generation, no random bonus, no flags, no move
+// played, iterations from first_depth on. *last gets every completed iteration.
+bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, int first_depth,
+               iteration_result_t* last)
 {
+    last->depth = 0;
     board_t* b = &game->board;
     const int side = b->side_to_move;
     // An analysis that a line ends ("exit", "new") while it runs still plays no move.
@@ -168,13 +172,15 @@ bool think(game_t* game, int depth_limit)
     game->ponder_move = 0;
     game->clock_side = side;
     game->think_start_ply = static_cast<int32_t>(game->ply);
-    search_aborted = false;
-    nodes_visited = moves_searched = 0;
-    tt_hits = branches_pruned = 0;
-    side_mated = analysis_done = false;
-    depth_limit_reached = false;
-    game_end = GAME_NOT_OVER;
-    static root_t root;  // one think at a time; kept off the stack
+    if (main_thread)
+        game->search_aborted = false;  // a helper's flag is cleared before it is woken
+    game->nodes_visited = game->moves_searched = 0;
+    game->tt_hits = game->branches_pruned = 0;
+    if (main_thread) {
+        side_mated = analysis_done = false;
+        depth_limit_reached = false;
+        game_end = GAME_NOT_OVER;
+    }
     movelist_t& list = root.list;
 
     const bool fifty_moves = game->fifty_history[game->ply] > 99;
@@ -182,6 +188,8 @@ bool think(game_t* game, int depth_limit)
         // A draw by rule, unless the side to move has no legal move: mate and stalemate
         // end the game first.
         generate_legal_moves(&list, game, side);
+        if (!main_thread)
+            return false;
         if (list.count == 0) {
             side_mated = side_in_check(game, side);
             game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
@@ -192,8 +200,10 @@ bool think(game_t* game, int depth_limit)
     }
 
     uint64_t t0 = now_us();
-    start_move_clock(game);
-    tt_new_search(game->tt);
+    if (main_thread) {
+        start_move_clock(game);
+        tt_new_search(game->tt);
+    }
     std::memset(game->pv, 0, sizeof game->pv);
     std::memset(game->pv_len, 0, sizeof game->pv_len);
     std::memset(game->pv_qdepth, 0, sizeof game->pv_qdepth);
@@ -202,7 +212,8 @@ bool think(game_t* game, int depth_limit)
     generate_moves(&list, game, side);
     if (depth_limit > MAX_SEARCH_DEPTH)
         depth_limit = MAX_SEARCH_DEPTH;
-    const tt_entry_t* root_entry = tt_probe(game->tt, b->hash_key);
+    tt_entry_t found;
+    const tt_entry_t* root_entry = tt_probe(game->tt, b->hash_key, &found);
     move_t root_entry_move = root_entry ? root_entry->move : 0;
     int root_entry_score = root_entry ? root_entry->score : 0;
     uint64_t t1 = now_us();
@@ -231,14 +242,16 @@ bool think(game_t* game, int depth_limit)
             root.sort_key[i] = root_entry_score + 16000;
         } else if (is_castling(m)) {
             root.sort_key[i] = s0 + 1000;
-        } else if (game->ply <= 9) {
+        } else if (main_thread && game->ply <= 9) {
             root.sort_key[i] = s0 + static_cast<int32_t>(random_next() & 511);
         }
     }
     game->check_history[game->ply] = side_in_check(game, side);
     if (legal == 0) {
-        side_mated = game->check_history[game->ply] != 0;
-        game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
+        if (main_thread) {
+            side_mated = game->check_history[game->ply] != 0;
+            game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
+        }
         return false;
     }
     sort_order(root.order, list.count, root.sort_key);
@@ -247,11 +260,12 @@ bool think(game_t* game, int depth_limit)
     if (legal == 1) {
         if (game->out_thinking) {
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[best]),
-                               (now_us() - t0) / 10000, moves_searched);
+                               (now_us() - t0) / 10000, game->moves_searched);
             print_ponder_lead(game, text);
             game->out_thinking("%s\n", move_to_text(list.moves[best], text));
         }
-        analysis_done = true;
+        if (main_thread)
+            analysis_done = true;
         depth_limit = 0;
     }
     const bool root_in_check = side_in_check(game, side);
@@ -261,7 +275,9 @@ bool think(game_t* game, int depth_limit)
     bool iterated = false;
     int best_score = root.move_score[best];
     int mate_plies = 0;
-    for (int d = 1, reported = 2; depth_limit > 1; d++, reported++) {
+    if (main_thread && depth_limit > 1)
+        threads_start_search(game);
+    for (int d = first_depth, reported = first_depth + 1; depth_limit > 1; d++, reported++) {
         iterated = true;
         game->pv_len[1] = 1;
         game->pv[0][0] = list.moves[best];
@@ -274,7 +290,7 @@ bool think(game_t* game, int depth_limit)
         for (int j = 0; j < legal; j++) {
             const int k = root.order[j];
             const move_t m = list.moves[k];
-            const uint64_t snapshot = moves_searched;
+            const uint64_t snapshot = game->moves_searched;
             int reduction = 0;
             if (!is_promotion(m) && !is_capture(m) && !root_in_check && !root.gives_check[k])
                 reduction = (j > 2 && d > 2) + (j > 10 && d > 6);
@@ -282,7 +298,7 @@ bool think(game_t* game, int depth_limit)
             int fail_low_step = 50, fail_high_step = 50, v;
             for (;;) {
                 v = -alpha_beta(game, -beta, -alpha, d - reduction, 0);
-                if (search_aborted)
+                if (game->search_aborted)
                     break;
                 if (v <= alpha && j == 0) {
                     if (v > MATE_RANGE)
@@ -305,10 +321,10 @@ bool think(game_t* game, int depth_limit)
                 }
             }
             unmake_move(game);
-            if (search_aborted)
+            if (game->search_aborted)
                 break;
             root.sort_key[k] = root.move_score[k] = v;
-            root.effort[k] = static_cast<int32_t>(moves_searched - snapshot);
+            root.effort[k] = static_cast<int32_t>(game->moves_searched - snapshot);
 
             bool new_best = false;
             if (j == 0 && v < best_score - 50 && d != 1) {
@@ -333,21 +349,25 @@ bool think(game_t* game, int depth_limit)
             beta = best_score + 1;
         }
         t_last = now_us();
+        if (!game->search_aborted)
+            *last = {reported, list.moves[best], game->pv_len[0] > 1 ? game->pv[1][0] : 0, best_score};
         // Times shown run from the move clock's start: a pause or a ponder hit moved it.
         t0 = game->think_start;
 
         // Iteration summary and thinking line.
         if (game->out_print) {
-            double ebr = nodes_visited ? static_cast<double>(moves_searched) / static_cast<double>(nodes_visited) : 0.0;
+            double ebr = game->nodes_visited
+                             ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited)
+                             : 0.0;
             game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, best_score / 100.0,
-                            seconds_since(t0), static_cast<int>(nodes_visited), ebr, game->pv_len[0],
+                            seconds_since(t0), static_cast<int>(game->nodes_visited), ebr, game->pv_len[0],
                             game->pv_qdepth[0]);
             print_line_tail(game);
         }
         if (game->out_thinking) {
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(best_score),
                                (now_us() - t0) / 10000,
-                               moves_searched);
+                               game->moves_searched);
             print_ponder_lead(game, text);
             for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
                 game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
@@ -357,7 +377,8 @@ bool think(game_t* game, int depth_limit)
             game->out_report(game, reported, best_score);
 
         // Re-order by effort, the best move first.
-        root.effort[best] = static_cast<int32_t>(moves_searched + 1 > INT32_MAX ? INT32_MAX : moves_searched + 1);
+        const uint64_t effort = game->moves_searched + 1;
+        root.effort[best] = static_cast<int32_t>(effort > INT32_MAX ? INT32_MAX : effort);
         sort_order(root.order, legal, root.effort);
 
         if (best_score > MATE_KILLER_THRESHOLD || best_score < -MATE_KILLER_THRESHOLD) {
@@ -366,39 +387,59 @@ bool think(game_t* game, int depth_limit)
                 mate_plies = m;
             if (game->out_print)
                 game->out_print("Mate in %d (%d ply)\n", m / 2 + 1, m);
-            analysis_done = true;
+            if (main_thread)
+                analysis_done = true;
             if (mate_plies <= d || game->pv_len[0] == mate_plies)
                 break;
         }
-        if (search_aborted)
+        if (game->search_aborted)
             break;
         if (game->input_hook && (game->input_hook(game) & 0xff)) {
-            search_aborted = true;  // stopped by a line, as a stop inside the search would be
+            game->search_aborted = true;  // stopped by a line, as a stop inside the search would be
             break;
         }
         t0 = game->think_start;
         if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
             break;
         if (d + 1 >= depth_limit) {
-            depth_limit_reached = true;
+            if (main_thread)
+                depth_limit_reached = true;
             break;
+        }
+    }
+    if (main_thread) {
+        threads_stop_search();
+        // The move is the main thread's best, unless a helper completed a deeper iteration
+        // (within the depth limit).
+        const iteration_result_t* deeper = threads_deeper_result(last->depth);
+        if (deeper && deeper->depth <= depth_limit) {
+            for (int j = 0; j < legal; j++) {
+                if (list.moves[root.order[j]] != deeper->move)
+                    continue;
+                best = root.order[j];
+                root.move_score[best] = deeper->score;
+                game->pv[0][0] = deeper->move;
+                game->pv[1][0] = deeper->reply;
+                game->pv_len[0] = deeper->reply ? 2 : 1;
+                break;
+            }
         }
     }
 
     // End of a think.
     if (game->out_print) {
         uint64_t us = (iterated ? t_last : t1) - t0;
-        uint64_t probes = nodes_visited + static_cast<uint64_t>(tt_hits > 0 ? tt_hits : 0);
-        double hit_rate = probes ? 100.0 * tt_hits / static_cast<double>(probes) : 0.0;
+        uint64_t probes = game->nodes_visited + static_cast<uint64_t>(game->tt_hits > 0 ? game->tt_hits : 0);
+        double hit_rate = probes ? 100.0 * game->tt_hits / static_cast<double>(probes) : 0.0;
         double nps = us ? static_cast<double>(probes) * 1e6 / static_cast<double>(us) : 0.0;
         game->out_print(" --> %s %.2f\n", move_to_text(list.moves[best], text), root.move_score[best] / 100.0);
         game->out_print("     ");
         game->out_print("\n");
         game->out_print("%" PRIu64 " nodes visited (%d [%.2f%%] in transposition table), %g nodes/s\n"
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
-                        nodes_visited, tt_hits, hit_rate, nps, branches_pruned, moves_searched);
+                        game->nodes_visited, game->tt_hits, hit_rate, nps, game->branches_pruned, game->moves_searched);
     }
-    if (!analysing && !game->analyse_mode) {
+    if (main_thread && !analysing && !game->analyse_mode) {
         if (!game->infinite_search)
             note_engine_move(game);
         make_move(game, list.moves[best]);
@@ -408,6 +449,21 @@ bool think(game_t* game, int depth_limit)
     if (game->pv_len[0] > 1)
         game->ponder_move = game->pv[1][0];
     return true;
+}
+
+}  // namespace
+
+bool think(game_t* game, int depth_limit)
+{
+    static root_t root;  // one think at a time; kept off the stack
+    iteration_result_t last;
+    return run_think(game, depth_limit, root, true, 1, &last);
+}
+
+void helper_think(game_t* record, int first_depth, iteration_result_t* result)
+{
+    root_t root;
+    run_think(record, MAX_SEARCH_DEPTH, root, false, first_depth, result);
 }
 
 move_t pondered_move() { return pondering.hit ? 0 : pondering.expected; }
@@ -446,7 +502,7 @@ bool ponder_driver(game_t* game)
     restore_settings(game, p.saved, p.expected);
     // A search that no line stopped ended on its own (a forced result, or the depth limit):
     // it is not started again on the same move.
-    if (!search_aborted)
+    if (!game->search_aborted)
         game->ponder_move = 0;
     return false;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "move.h"
+#include "threads.h"
 
 struct game_t;
 
@@ -22,6 +23,11 @@ extern bool analysis_done;
 // playing when the game is over (game_end tells why): no legal move, the fifty-move rule,
 // or the third occurrence of the position in full.
 bool think(game_t* game, int depth_limit);
+
+// A helper thread's search of the record's root, iterations from first_depth on: it fills
+// the shared table, keeps its last completed iteration in *result, and ends when the
+// record's search_aborted is set (or at MAX_SEARCH_DEPTH).
+void helper_think(game_t* record, int first_depth, iteration_result_t* result);
 
 // Thinks on the opponent's time after the expected reply. Returns true when the interface
 // played that reply during the search (ponder_hit), which then went on as the engine's own

@@ -5,27 +5,22 @@
 #include "evaluate.h"
 #include "see.h"
 
-uint64_t nodes_visited;
-uint64_t moves_searched;
-int32_t tt_hits;
-int32_t branches_pruned;
-bool search_aborted;
-
 // ---------------------------------------------------------------------------
 // Shared search state
 
 bool search_should_stop(game_t* game)
 {
-    if (game->node_limit && moves_searched == game->node_limit)
-        search_aborted = true;
-    // The interface's waiting lines first (they may stop the search), then the clock.
-    if ((nodes_visited & (POLL_INTERVAL - 1)) == 0) {
+    if (game->node_limit && game->moves_searched == game->node_limit)
+        game->search_aborted = true;
+    // The interface's waiting lines first (they may stop the search), then the clock. Only
+    // the main thread's record has these hooks; a helper stops by its record's flag.
+    if ((game->nodes_visited & (POLL_INTERVAL - 1)) == 0) {
         if (game->input_hook && game->input_hook(game))
-            search_aborted = true;
+            game->search_aborted = true;
         else if (game->time_up_check && game->time_up_check(game))
-            search_aborted = true;
+            game->search_aborted = true;
     }
-    return search_aborted;
+    return game->search_aborted;
 }
 
 void open_row(game_t* game, int row, int qplies)
@@ -255,7 +250,7 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
         generate_moves(&list, game, game->board.side_to_move);
     } else {
         int eval = evaluate(game, game->board.side_to_move);
-        nodes_visited++;
+        game->nodes_visited++;
         if (eval >= beta)
             return eval;
         alpha = eval;
@@ -279,19 +274,19 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
             unmake_move(game);
             continue;
         }
-        moves_searched++;
+        game->moves_searched++;
         int v = -quiescence(game, -upper, -alpha, qdepth - 1, ply + 1);
         unmake_move(game);
         if (v > alpha) {
             take_child_line(game, row, m);
             if (v >= beta) {
-                branches_pruned++;
-                return search_aborted ? 0 : v;
+                game->branches_pruned++;
+                return game->search_aborted ? 0 : v;
             }
             alpha = v;
         }
     }
-    return search_aborted ? 0 : alpha;
+    return game->search_aborted ? 0 : alpha;
 }
 
 // ---------------------------------------------------------------------------
@@ -343,8 +338,9 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 
     // Step 6. Transposition table.
     move_t hash_move = 0;
-    if (tt_entry_t* entry = tt_probe(game->tt, key)) {
-        tt_hits++;
+    tt_entry_t found;
+    if (tt_entry_t* entry = tt_probe(game->tt, key, &found)) {
+        game->tt_hits++;
         int s = entry->score;
         if (is_mate_score(s))
             s = s <= 0 ? s + ply : s - ply;
@@ -414,7 +410,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     }
 
     // Step 13. Generate.
-    nodes_visited++;
+    game->nodes_visited++;
     movelist_t list;
     generate_moves(&list, game, b->side_to_move);
     const int n = list.count;
@@ -447,7 +443,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
             }
             reduction = (s <= QUIET_ORDER_MAX && depth > 3) ? 1 : 0;
         }
-        moves_searched++;
+        game->moves_searched++;
         int v = -alpha_beta(game, -upper, -a, depth - 1 - reduction, ply + 1);
         if (v > best && upper != beta_w)
             v = -alpha_beta(game, -beta_w, -a, depth - 1, ply + 1);
@@ -458,7 +454,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
                 take_child_line(game, row, m);
                 if (v >= beta_w) {
                     store_killers(game, m, ply, v);
-                    branches_pruned++;
+                    game->branches_pruned++;
                     bound = BOUND_LOWER;
                     best = v;
                     best_move = m;
@@ -477,7 +473,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     }
 
     // Steps 16 to 20.
-    if (search_aborted)
+    if (game->search_aborted)
         return 0;
     if (legal == 0)
         return in_check ? ply - MATE : 0;

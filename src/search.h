@@ -23,19 +23,13 @@ inline constexpr int QUIET_ORDER_MAX = 999;
 
 inline constexpr bool is_mate_score(int s) { return s > MATE_RANGE || s < -MATE_RANGE; }
 
-// Process-wide counters of the current think.
-extern uint64_t nodes_visited;
-extern uint64_t moves_searched;
-extern int32_t tt_hits;
-extern int32_t branches_pruned;
-extern bool search_aborted;
-
 // Nodes between two polls of the interface's input and of the clock: a few milliseconds,
 // so that a move stops close to its budget and a line is read soon after it arrives.
 inline constexpr uint64_t POLL_INTERVAL = 4096;
 
 // True when the search must stop (node limit reached, a line of the interface or the time
-// check says so; the two are asked every POLL_INTERVAL nodes).
+// check says so; the two are asked every POLL_INTERVAL nodes, on the main thread's record
+// only).
 bool search_should_stop(game_t* game);
 
 // Starts row `row` of the principal-variation table as an empty line.

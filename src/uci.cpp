@@ -14,6 +14,7 @@
 #include "number.h"
 #include "play.h"
 #include "search.h"
+#include "threads.h"
 #include "timer.h"
 #include "variants.h"
 #include "version.h"
@@ -354,8 +355,10 @@ int hash_permille(const tt_t* tt)
     if (!tt)
         return 0;
     uint64_t n = tt->size + 3 < 1000 ? tt->size + 3 : 1000, used = 0;
-    for (uint64_t i = 0; i < n; i++)
-        used += tt->entries[i].key != 0 && tt->entries[i].generation == tt->generation;
+    for (uint64_t i = 0; i < n; i++) {
+        const tt_entry_t e = tt_slot(tt, i);
+        used += e.key != 0 && e.generation == tt->generation;
+    }
     return static_cast<int>(used * 1000 / n);
 }
 
@@ -380,12 +383,12 @@ void report_line(game_t* g, int depth, int score)
 {
     // An iteration cut short starts its line afresh: with the same first move it adds
     // nothing to the line already reported, and the longer line keeps the expected reply.
-    if (search_aborted && g->pv_len[0] <= 1 && g->pv[0][0] == line_best)
+    if (g->search_aborted && g->pv_len[0] <= 1 && g->pv[0][0] == line_best)
         return;
     text_line_t out;
     uint64_t ms = (now_us() - go_start_us) / 1000;
     // Nodes as the XBoard thinking line and the node limit count them: moves searched.
-    uint64_t nodes = moves_searched;
+    uint64_t nodes = g->moves_searched;
     uint64_t nps = ms ? nodes * 1000 / ms : nodes * 1000;
     int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
     out.add("info depth %d seldepth %d ", depth, pv_len > depth ? pv_len : depth);
@@ -674,7 +677,7 @@ void print_identity()
                    HASH_MAX_MB);
     protocol_print("option name Clear Hash type button\n");
     protocol_print("option name Ponder type check default false\n");
-    // Threads (spin, as "cores") joins here once the search runs in parallel.
+    protocol_print("option name Threads type spin default 1 min 1 max %d\n", MAX_CORES);
     protocol_print("uciok\n");
 }
 
@@ -717,6 +720,11 @@ void setoption_command(char* args)
     } else if (same_word(name, "Clear Hash")) {
         if (game)
             clear_table(game);
+    } else if (same_word(name, "Threads")) {
+        // As XBoard's "cores": the searching threads from the next search on.
+        int64_t n = 0;
+        if (!read_integer(value, &n) || n < 1 || n > MAX_CORES || !threads_set_cores(static_cast<int>(n)))
+            info_string("Threads must be 1 to %d, unchanged", MAX_CORES);
     } else if (same_word(name, "Ponder")) {
         if (same_word(value, "true"))
             ponder_option = true;
@@ -787,6 +795,7 @@ int uci_main()
     quit_requested = false;
     while (!quit_requested && read_command())
         uci_command(line);
+    threads_end();  // the helpers share the game's table
     game_free(game);
     game = nullptr;
     return 0;

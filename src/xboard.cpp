@@ -21,6 +21,7 @@
 #include "movegen.h"
 #include "number.h"
 #include "square.h"
+#include "threads.h"
 #include "timer.h"
 #include "uci.h"
 #include "variants.h"
@@ -270,6 +271,7 @@ bool looks_like_move(const char* text)
 
 [[noreturn]] void quit_program()
 {
+    threads_end();  // the helpers share the game's table
     game_free(game);
     game = nullptr;
     std::free(output_buffer);
@@ -424,7 +426,7 @@ void end_of_input(game_t* g);
 void print_features()
 {
     protocol_print("feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 "
-                   "nps=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
+                   "nps=1 smp=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
                    engine_version, engine_build_text);
     protocol_print("feature variants=\"");
     const char* separator = "";
@@ -680,6 +682,17 @@ pass_e cmd_computer(const char*)
 pass_e cmd_memory(const char* text)
 {
     set_memory(text);
+    return PASS_FULL;
+}
+
+// "cores N": the number of searching threads from the next search on (1 to 64; anything
+// else keeps the count).
+pass_e cmd_cores(const char* text)
+{
+    const char* p = argument(text, 5);
+    int64_t cores;
+    if (read_integer(&p, 1, MAX_CORES, &cores))
+        threads_set_cores(static_cast<int>(cores));
     return PASS_FULL;
 }
 
@@ -994,6 +1007,7 @@ const command_t commands[] = {
     {CONTAINS,  "variant",    cmd_variant,    {STOP,     STOP,        STOP}},
     {EXACT,     "new",        cmd_new,        {STOP,     STOP,        STOP}},
     {PREFIX,    "memory",     cmd_memory,     {KEEP,     STOP,        STOP}},
+    {PREFIX,    "cores",      cmd_cores,      {KEEP,     KEEP,        STOP}},   // from the next search on
     {CONTAINS,  "analyze",    cmd_analyze,    {KEEP,     STOP,        STOP}},
     {CONTAINS,  "analyse",    cmd_analyze,    {KEEP,     STOP,        STOP}},
     {CONTAINS,  "force",      cmd_force,      {STOP,     STOP,        STOP}},
@@ -1392,6 +1406,7 @@ int main_loop()
         if (prompt_on)
             print_prompt();
         if (!next_line(line, sizeof line)) {
+            threads_end();  // the helpers share the game's table
             game_free(game);
             game = nullptr;
             return 0;
@@ -1446,6 +1461,7 @@ void protocol_start()
 
 void protocol_end()
 {
+    threads_end();
     game_free(game);
     game = nullptr;
 }
@@ -1464,7 +1480,7 @@ int xboard_main(int argc, char** argv)
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))
         return perft_command(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "bench"))
-        return bench_command(argc >= 3 ? std::atoi(argv[2]) : BENCH_DEPTH);
+        return bench_command(argc >= 3 ? std::atoi(argv[2]) : BENCH_DEPTH, argc >= 4 ? std::atoi(argv[3]) : 1);
 
     return main_loop();
 }

@@ -11,14 +11,15 @@
 #include "hashkey.h"
 #include "play.h"
 #include "square.h"
+#include "threads.h"
 #include "variants.h"
 
 #include "test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARNWICK_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TARNWICK_COUNT_ALLOCATIONS 0
 #endif
 #endif
@@ -69,10 +70,9 @@ const position_t positions[] = {
     {new_berolina_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
 };
 
-TEST(Allocation, ThinkingAllocatesNothing)
+// Thinks on each position; none may allocate (the count covers every thread).
+void expect_thinks_allocate_nothing()
 {
-    if (!TARNWICK_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "the sanitizer owns malloc in this build";
     build_tables();
     for (const position_t& p : positions) {
         SCOPED_TRACE(p.fen);
@@ -90,6 +90,23 @@ TEST(Allocation, ThinkingAllocatesNothing)
         EXPECT_EQ(allocation_calls.load() - before, 0);
         game_free(game);
     }
+}
+
+TEST(Allocation, ThinkingAllocatesNothing)
+{
+    if (!TARNWICK_COUNT_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    expect_thinks_allocate_nothing();
+}
+
+// The helpers' records are allocated when the count is set, never during a search.
+TEST(Allocation, ThinkingWithHelpersAllocatesNothing)
+{
+    if (!TARNWICK_COUNT_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    ASSERT_TRUE(threads_set_cores(3));
+    expect_thinks_allocate_nothing();
+    threads_set_cores(1);
 }
 
 }  // namespace

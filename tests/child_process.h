@@ -293,6 +293,9 @@ public:
         return status_;
     }
 
+    // The child's process id.
+    pid_t pid() const { return pid_; }
+
     // Ends the child if it still runs and waits for it.
     void kill()
     {

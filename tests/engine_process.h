@@ -220,6 +220,11 @@ public:
 
     const std::string& last_prompt() const { return last_prompt_; }
 
+#ifndef _WIN32
+    // The engine's process id.
+    pid_t pid() const { return child_.pid(); }
+#endif
+
     // The sanitizer report the engine wrote to standard error so far, or "".
     std::string sanitizer_report()
     {
@@ -279,7 +284,8 @@ private:
         }
         std::string text = err_tail_ + chunk;
         size_t at = std::string::npos;
-        for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        for (const char* mark :
+             {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer"})
             at = std::min(at, text.find(mark));
         if (at != std::string::npos) sanitizer_report_ = text.substr(at);
         err_tail_ = text.substr(text.size() > 32 ? text.size() - 32 : 0);

@@ -30,7 +30,7 @@ protected:
     int slot_of(uint64_t k) const
     {
         for (uint64_t i = 0; i < tt->size + 3; i++)
-            if (tt->entries[i].key == k) return static_cast<int>(i);
+            if (tt_slot(tt, i).key == k) return static_cast<int>(i);
         return -1;
     }
     void new_searches(int n)
@@ -74,8 +74,8 @@ TEST(TableSize, SetSizeReplacesTheGamesTable)
         EXPECT_EQ(game->tt_size, c.size) << c.requested;
         EXPECT_EQ(game->tt->generation, 0);
         // Zero-filled, the three extra slots included.
-        EXPECT_EQ(game->tt->entries[game->tt->size + 2].key, 0u);
-        EXPECT_EQ(game->tt->entries[0].depth, 0);
+        EXPECT_EQ(tt_slot(game->tt, game->tt->size + 2).key, 0u);
+        EXPECT_EQ(tt_slot(game->tt, 0).depth, 0);
     }
     game_free(game);
 }
@@ -112,7 +112,7 @@ TEST(TableSize, GameResetKeepsSizeAndSearchTables)
     tt_set_size(game, 5000);
     ASSERT_TRUE(game_reset(game));
     tt_store(game->tt, 0x1234, 5, 77, BOUND_EXACT, 0);
-    ASSERT_NE(tt_probe(game->tt, 0x1234), nullptr);
+    ASSERT_NE(table_entry(game->tt, 0x1234), nullptr);
     game->killer_primary[4] = 42;
     game->killer_secondary[4] = 43;
     game->mate_killer[1] = 44;
@@ -122,7 +122,7 @@ TEST(TableSize, GameResetKeepsSizeAndSearchTables)
     EXPECT_EQ(game->tt_size, 4096u);
     ASSERT_NE(game->tt, nullptr);
     EXPECT_EQ(game->tt->size, 4096u);
-    EXPECT_EQ(tt_probe(game->tt, 0x1234), nullptr);
+    EXPECT_EQ(table_entry(game->tt, 0x1234), nullptr);
     EXPECT_STREQ(game->start_fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -");
     EXPECT_EQ(game->killer_primary[4], 42u);
     EXPECT_EQ(game->killer_secondary[4], 43u);
@@ -145,20 +145,20 @@ TEST(TableSize, SizeOneUsesSlotsZeroToTwo)
     EXPECT_EQ(tt->size, 1u);
     tt_new_search(tt);
     for (uint64_t k : {0x10ull, 0x21ull, 0x33ull}) tt_store(tt, k, 1, 0, BOUND_LOWER, 0);
-    EXPECT_EQ(tt->entries[0].key, 0x10u);
-    EXPECT_EQ(tt->entries[1].key, 0x21u);
-    EXPECT_EQ(tt->entries[2].key, 0x33u);
-    for (uint64_t k : {0x10ull, 0x21ull, 0x33ull}) EXPECT_NE(tt_probe(tt, k), nullptr);
+    EXPECT_EQ(tt_slot(tt, 0).key, 0x10u);
+    EXPECT_EQ(tt_slot(tt, 1).key, 0x21u);
+    EXPECT_EQ(tt_slot(tt, 2).key, 0x33u);
+    for (uint64_t k : {0x10ull, 0x21ull, 0x33ull}) EXPECT_NE(table_entry(tt, k), nullptr);
     // A fourth key of the current search takes the first slot.
     tt_store(tt, 0x44, 1, 0, BOUND_LOWER, 0);
-    EXPECT_EQ(tt->entries[0].key, 0x44u);
-    EXPECT_EQ(tt_probe(tt, 0x10), nullptr);
+    EXPECT_EQ(tt_slot(tt, 0).key, 0x44u);
+    EXPECT_EQ(table_entry(tt, 0x10), nullptr);
     tt_free(tt);
 }
 
 TEST(TableSize, AbsentTableDoesNothing)
 {
-    EXPECT_EQ(tt_probe(nullptr, 5), nullptr);
+    EXPECT_EQ(table_entry(nullptr, 5), nullptr);
     tt_store(nullptr, 5, 1, 2, BOUND_EXACT, 0);
     tt_new_search(nullptr);
     tt_free(nullptr);
@@ -169,17 +169,17 @@ TEST_F(Table, StoreAndProbeKeepEveryField)
     tt_new_search(tt);
     const move_t move = 0x123456789ull;
     tt_store(tt, key(5, 1), 12, -15990, BOUND_UPPER, move);
-    tt_entry_t* e = tt_probe(tt, key(5, 1));
+    const tt_entry_t* e = table_entry(tt, key(5, 1));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e, &tt->entries[5]);
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
     EXPECT_EQ(e->key, key(5, 1));
     EXPECT_EQ(e->depth, 12);
     EXPECT_EQ(e->score, -15990);
     EXPECT_EQ(e->bound, BOUND_UPPER);
     EXPECT_EQ(e->move, move);
     EXPECT_EQ(e->generation, 1);
-    EXPECT_EQ(tt_probe(tt, key(5, 2)), nullptr);
-    EXPECT_EQ(tt_probe(tt, key(6, 1)), nullptr);
+    EXPECT_EQ(table_entry(tt, key(5, 2)), nullptr);
+    EXPECT_EQ(table_entry(tt, key(6, 1)), nullptr);
     // The last index's bucket runs into the extra slots.
     tt_store(tt, key(15, 1), 1, 0, BOUND_EXACT, 0);
     tt_store(tt, key(15, 2), 1, 0, BOUND_EXACT, 0);
@@ -187,6 +187,30 @@ TEST_F(Table, StoreAndProbeKeepEveryField)
     EXPECT_EQ(slot_of(key(15, 1)), 15);
     EXPECT_EQ(slot_of(key(15, 2)), 16);
     EXPECT_EQ(slot_of(key(15, 3)), 17);
+}
+
+// Threads write the slots without locks, so a probe may read a slot half old, half new.
+// Every such mix of two entries of the same key (made here by hand from their words) must
+// be a miss, never an entry with the other's move or score.
+TEST_F(Table, TornSlotIsNeverAHit)
+{
+    tt_new_search(tt);
+    tt_store(tt, key(5, 1), 7, 120, BOUND_EXACT, 0x1111);
+    const tt_slot_t old_words = tt->entries[5];
+    tt_store(tt, key(5, 1), 9, -40, BOUND_LOWER, 0x2222);
+    const tt_slot_t new_words = tt->entries[5];
+    ASSERT_EQ(slot_of(key(5, 1)), 5);
+    for (int mix = 1; mix < 7; mix++) {
+        tt->entries[5].check = (mix & 1 ? new_words : old_words).check;
+        tt->entries[5].move = (mix & 2 ? new_words : old_words).move;
+        tt->entries[5].data = (mix & 4 ? new_words : old_words).data;
+        EXPECT_EQ(table_entry(tt, key(5, 1)), nullptr) << "mix " << mix;
+    }
+    tt->entries[5] = new_words;
+    const tt_entry_t* e = table_entry(tt, key(5, 1));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->move, 0x2222u);
+    EXPECT_EQ(e->score, -40);
 }
 
 // A key in the second slot of its bucket is found there and updated in place; the last
@@ -201,8 +225,8 @@ TEST_F(Table, SecondSlotIsUpdatedInPlace)
     tt_store(tt, key(5, 2), 1, 30, BOUND_EXACT, 7);
     EXPECT_EQ(slot_of(key(5, 2)), 6);
     EXPECT_EQ(slot_of(key(5, 1)), 5);
-    tt_entry_t* e = tt_probe(tt, key(5, 2));
-    ASSERT_EQ(e, &tt->entries[6]);
+    const tt_entry_t* e = table_entry(tt, key(5, 2));
+    ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->depth, 1);
     EXPECT_EQ(e->score, 30);
     EXPECT_EQ(e->bound, BOUND_EXACT);
@@ -245,14 +269,14 @@ TEST_F(Table, ProbeRefreshesTheGeneration)
     tt_store(tt, key(5, 3), 5, 0, BOUND_EXACT, 0);
     EXPECT_EQ(slot_of(key(5, 3)), 7);
     tt_new_search(tt);
-    ASSERT_NE(tt_probe(tt, key(5, 1)), nullptr);
-    EXPECT_EQ(tt->entries[5].generation, 2);
+    ASSERT_NE(table_entry(tt, key(5, 1)), nullptr);
+    EXPECT_EQ(tt_slot(tt, 5).generation, 2);
     tt_store(tt, key(5, 4), 5, 0, BOUND_EXACT, 0);
     EXPECT_EQ(slot_of(key(5, 4)), 6);
     EXPECT_EQ(slot_of(key(5, 1)), 5);
     // A miss changes nothing.
-    EXPECT_EQ(tt_probe(tt, key(5, 99)), nullptr);
-    EXPECT_EQ(tt->entries[7].generation, 1);
+    EXPECT_EQ(table_entry(tt, key(5, 99)), nullptr);
+    EXPECT_EQ(tt_slot(tt, 7).generation, 1);
 }
 
 // The generation is a byte: 256 searches bring it back; an entry stamped with a higher
@@ -285,11 +309,11 @@ TEST_F(Table, DeepSlotsAreKept)
     EXPECT_EQ(slot_of(key(5, 3)), 7);
     tt_new_search(tt);
     tt_store(tt, key(5, 4), 1, 0, BOUND_EXACT, 0);
-    EXPECT_EQ(tt_probe(tt, key(5, 4)), nullptr);
-    for (uint64_t tag = 1; tag <= 3; tag++) EXPECT_NE(tt_probe(tt, key(5, tag)), nullptr);
+    EXPECT_EQ(table_entry(tt, key(5, 4)), nullptr);
+    for (uint64_t tag = 1; tag <= 3; tag++) EXPECT_NE(table_entry(tt, key(5, tag)), nullptr);
     // The same key is still updated in place.
     tt_store(tt, key(5, 2), 3, 9, BOUND_LOWER, 0);
-    EXPECT_EQ(tt_probe(tt, key(5, 2))->depth, 3);
+    EXPECT_EQ(table_entry(tt, key(5, 2))->depth, 3);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
     lines_t lines = e.sync();
     ASSERT_EQ(lines.size(), 3u) << joined(lines);
     const std::string head =
-        "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 "
+        "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 smp=1 "
         "myname=\"Tarnwick " TARNWICK_VERSION "\" myversion=\"";
     ASSERT_EQ(lines[0].substr(0, head.size()), head);
     std::string version = lines[0].substr(head.size());

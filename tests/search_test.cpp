@@ -32,25 +32,20 @@ using namespace test_support;
 // ---------------------------------------------------------------------------
 // Helpers
 
-void reset_counters()
+void reset_counters(game_t* game)
 {
-    nodes_visited = moves_searched = 0;
-    tt_hits = branches_pruned = 0;
-    search_aborted = false;
+    game->nodes_visited = game->moves_searched = 0;
+    game->tt_hits = game->branches_pruned = 0;
+    game->search_aborted = false;
 }
 
 // Builds the process-wide tables and a game of the variant in the given position, with a
 // small table and no clock.
 game_t* new_game(game_factory_t factory, const char* fen)
 {
-    build_tables();
-    game_t* game = set_up_game(factory, fen, 1 << 16);
+    game_t* game = quiet_game(factory, fen);
     if (!game) return nullptr;
-    game->out_print = game->out_thinking = nullptr;
-    game->time_up_check = nullptr;
-    game->input_hook = nullptr;
-    game->node_limit = 0;
-    reset_counters();
+    reset_counters(game);
     return game;
 }
 
@@ -80,7 +75,7 @@ protected:
 
     int search(int alpha, int beta, int depth, int ply = 0)
     {
-        reset_counters();
+        reset_counters(game);
         return alpha_beta(game, alpha, beta, depth, ply);
     }
 
@@ -94,10 +89,10 @@ int hook_calls;
 int hook_answer;
 std::vector<uint64_t> hook_nodes;
 
-int counting_hook(game_t*)
+int counting_hook(game_t* game)
 {
     hook_calls++;
-    hook_nodes.push_back(nodes_visited);
+    hook_nodes.push_back(game->nodes_visited);
     return hook_answer;
 }
 
@@ -119,22 +114,22 @@ TEST_F(SearchTest, StopTestPollsTheHooksAtMultiplesOfThePollInterval)
         hook_calls = 0;
         hook_answer = 0;
         for (const auto& c : cases) {
-            nodes_visited = c.nodes;
+            game->nodes_visited = c.nodes;
             int before = hook_calls;
             EXPECT_FALSE(search_should_stop(game)) << c.nodes;
             EXPECT_EQ(hook_calls - before, c.polled ? 1 : 0) << "nodes_visited " << c.nodes;
         }
-        EXPECT_FALSE(search_aborted);
+        EXPECT_FALSE(game->search_aborted);
 
         // A true answer sets the flag; a later false answer does not clear it.
         hook_answer = 1;
-        nodes_visited = n;
+        game->nodes_visited = n;
         EXPECT_TRUE(search_should_stop(game));
-        EXPECT_TRUE(search_aborted);
+        EXPECT_TRUE(game->search_aborted);
         hook_answer = 0;
-        nodes_visited = 2 * n;
+        game->nodes_visited = 2 * n;
         EXPECT_TRUE(search_should_stop(game));
-        EXPECT_TRUE(search_aborted);
+        EXPECT_TRUE(game->search_aborted);
     }
 
     // A line that stops the search is not followed by a look at the clock.
@@ -143,12 +138,12 @@ TEST_F(SearchTest, StopTestPollsTheHooksAtMultiplesOfThePollInterval)
     game->time_up_check = counting_hook;
     hook_calls = 0;
     hook_answer = 1;
-    nodes_visited = n;
+    game->nodes_visited = n;
     EXPECT_TRUE(search_should_stop(game));
     EXPECT_EQ(hook_calls, 1);
 
     // Without hooks nothing is polled and nothing stops.
-    reset_counters();
+    reset_counters(game);
     game->time_up_check = nullptr;
     game->input_hook = nullptr;
     EXPECT_FALSE(search_should_stop(game));
@@ -161,7 +156,7 @@ TEST_F(SearchTest, SearchPollsOnlyAtMultiplesOfThePollInterval)
     game->time_up_check = counting_hook;
     hook_answer = 0;
     hook_nodes.clear();
-    reset_counters();
+    reset_counters(game);
     alpha_beta(game, -MATE, MATE, 3, 0);
     ASSERT_FALSE(hook_nodes.empty());
     EXPECT_EQ(hook_nodes.front(), 0u) << "the first node polls while nodes_visited is 0";
@@ -170,10 +165,10 @@ TEST_F(SearchTest, SearchPollsOnlyAtMultiplesOfThePollInterval)
     // Crossing the interval during a search polls there again.
     clear_table();
     hook_nodes.clear();
-    reset_counters();
-    nodes_visited = n - 8;
+    reset_counters(game);
+    game->nodes_visited = n - 8;
     alpha_beta(game, -MATE, MATE, 3, 0);
-    ASSERT_GT(nodes_visited, n);
+    ASSERT_GT(game->nodes_visited, n);
     ASSERT_FALSE(hook_nodes.empty());
     EXPECT_EQ(hook_nodes.front(), n);
     for (uint64_t k : hook_nodes) EXPECT_EQ(k % n, 0u) << k;
@@ -183,13 +178,13 @@ TEST_F(SearchTest, NodeLimitIsACountOfMovesComparedForEquality)
 {
     ASSERT_TRUE(start(new_chess_game, nullptr));
     game->node_limit = 5;
-    moves_searched = 4;
+    game->moves_searched = 4;
     EXPECT_FALSE(search_should_stop(game));
-    moves_searched = 6;
+    game->moves_searched = 6;
     EXPECT_FALSE(search_should_stop(game));
-    moves_searched = 5;
+    game->moves_searched = 5;
     EXPECT_TRUE(search_should_stop(game));
-    EXPECT_TRUE(search_aborted);
+    EXPECT_TRUE(game->search_aborted);
 }
 
 // Three captures for White, and no tactical move for Black after any of them: each
@@ -200,9 +195,9 @@ TEST_F(SearchTest, NodeLimitStopsAtTheFirstNodeAfterTheLastCountedMove)
     const char* fen = "6k1/3p4/8/8/p2R3p/8/8/K7 w - - 0 1";
     ASSERT_TRUE(start(new_chess_game, fen));
     int free_value = search(-MATE, MATE, 0);
-    EXPECT_FALSE(search_aborted);
-    ASSERT_EQ(moves_searched, 3u);
-    ASSERT_EQ(nodes_visited, 4u);
+    EXPECT_FALSE(game->search_aborted);
+    ASSERT_EQ(game->moves_searched, 3u);
+    ASSERT_EQ(game->nodes_visited, 4u);
     EXPECT_NE(free_value, 0);
 
     for (uint64_t n = 1; n <= 4; n++) {
@@ -212,12 +207,12 @@ TEST_F(SearchTest, NodeLimitStopsAtTheFirstNodeAfterTheLastCountedMove)
         int v = search(-MATE, MATE, 0);
         EXPECT_EQ(board_difference(before, game->board), "") << n;
         if (n <= 3) {
-            EXPECT_TRUE(search_aborted) << n;
+            EXPECT_TRUE(game->search_aborted) << n;
             EXPECT_EQ(v, 0) << n;
             // The stand pat and the n - 1 children searched before the n-th counted move.
-            EXPECT_EQ(nodes_visited, n) << n;
+            EXPECT_EQ(game->nodes_visited, n) << n;
         } else {
-            EXPECT_FALSE(search_aborted);
+            EXPECT_FALSE(game->search_aborted);
             EXPECT_EQ(v, free_value);
         }
     }
@@ -230,10 +225,10 @@ TEST_F(SearchTest, NodeLimitAbortsAlphaBetaWithoutStores)
     game->node_limit = 10;
     const board_t before = game->board;
     EXPECT_EQ(search(-MATE, MATE, 3), 0);
-    EXPECT_TRUE(search_aborted);
+    EXPECT_TRUE(game->search_aborted);
     EXPECT_EQ(board_difference(before, game->board), "");
     EXPECT_EQ(game->ply, 0u);
-    EXPECT_EQ(tt_probe(game->tt, game->board.hash_key), nullptr);
+    EXPECT_EQ(table_entry(game->tt, game->board.hash_key), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,11 +313,11 @@ TEST_F(SearchTest, FiftyMoveEntryAbove101IsADraw)
         int v = search(-MATE, MATE, 1);
         if (c.draw) {
             EXPECT_EQ(v, 0) << c.fifty;
-            EXPECT_EQ(nodes_visited, 0u) << c.fifty;
-            EXPECT_EQ(tt_probe(game->tt, game->board.hash_key), nullptr) << c.fifty;
+            EXPECT_EQ(game->nodes_visited, 0u) << c.fifty;
+            EXPECT_EQ(table_entry(game->tt, game->board.hash_key), nullptr) << c.fifty;
         } else {
             EXPECT_GT(v, 0) << c.fifty;
-            EXPECT_GT(nodes_visited, 0u) << c.fifty;
+            EXPECT_GT(game->nodes_visited, 0u) << c.fifty;
         }
     }
 }
@@ -346,9 +341,9 @@ TEST_P(InsufficientMaterialTest, DrawnWithoutSearching)
     int v = search(-MATE, MATE, 2);
     if (c.draw) {
         EXPECT_EQ(v, 0);
-        EXPECT_EQ(nodes_visited, 0u);
+        EXPECT_EQ(game->nodes_visited, 0u);
     } else {
-        EXPECT_GT(nodes_visited, 0u);
+        EXPECT_GT(game->nodes_visited, 0u);
     }
 }
 
@@ -456,7 +451,7 @@ TEST_F(SearchTest, PositionSeenTwiceBeforeIsADraw)
     ASSERT_EQ(count_repetitions(game), 2);
     EXPECT_TRUE(is_draw(game));
     EXPECT_EQ(search(-MATE, MATE, 3), 0) << "even with a mate on the board";
-    EXPECT_EQ(nodes_visited, 0u);
+    EXPECT_EQ(game->nodes_visited, 0u);
 }
 
 // Repetition by the full position: the same key (pieces, holdings, side to move), the same
@@ -542,10 +537,10 @@ TEST_P(TableCutTest, CutOnlyWithGreaterDepthAndAFittingBound)
     ASSERT_NE(kd1, 0u);
     tt_store(game->tt, game->board.hash_key, 2 + c.extra_depth, c.score, c.bound, kd1);
     int v = search(-100, 100, 2);
-    EXPECT_GE(tt_hits, 1);
+    EXPECT_GE(game->tt_hits, 1);
     if (c.cut) {
         EXPECT_EQ(v, c.score);
-        EXPECT_EQ(nodes_visited, 0u);
+        EXPECT_EQ(game->nodes_visited, 0u);
         EXPECT_EQ(game->pv_from_table[1], 1);
         if (c.bound == BOUND_EXACT) {
             EXPECT_EQ(game->pv_len[1], 2);
@@ -554,7 +549,7 @@ TEST_P(TableCutTest, CutOnlyWithGreaterDepthAndAFittingBound)
             EXPECT_EQ(game->pv_len[1], 1);
         }
     } else {
-        EXPECT_GT(nodes_visited, 0u);
+        EXPECT_GT(game->nodes_visited, 0u);
     }
 }
 
@@ -593,7 +588,7 @@ TEST_P(HashMoveTest, UpperBoundsNeverSupplyTheMove)
     if (c.bound) tt_store(game->tt, game->board.hash_key, 2 + c.extra_depth, 0, c.bound, kd1);
     game->node_limit = 1;
     search(-MATE, MATE, 2);
-    ASSERT_TRUE(search_aborted);
+    ASSERT_TRUE(game->search_aborted);
     ASSERT_GE(game->pv_len[1], 2);
     EXPECT_EQ(game->pv[1][1], c.tried_first ? kd1 : capture);
 }
@@ -618,8 +613,8 @@ TEST_F(SearchTest, EqualDepthEntrySearchesAndStoresTheRealScore)
     tt_store(game->tt, key, 2, 1234, BOUND_EXACT, kd1);
     int v = search(-MATE, MATE, 2);
     EXPECT_NE(v, 1234);
-    EXPECT_GT(nodes_visited, 0u);
-    const tt_entry_t* e = tt_probe(game->tt, key);
+    EXPECT_GT(game->nodes_visited, 0u);
+    const tt_entry_t* e = table_entry(game->tt, key);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->score, v) << "the last store wins";
     EXPECT_EQ(e->bound, BOUND_EXACT);
@@ -639,7 +634,7 @@ TEST_F(SearchTest, WinningMateScoreIsStoredRelativeToTheNode)
     const uint64_t key = game->board.hash_key;
     const move_t rc8 = generated_move(game, C1, C8);
     EXPECT_EQ(search(-MATE, MATE, 1, 3), MATE - 4);
-    const tt_entry_t* e = tt_probe(game->tt, key);
+    const tt_entry_t* e = table_entry(game->tt, key);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->score, MATE - 1) << "mate one ply from the node";
     EXPECT_EQ(e->bound, BOUND_LOWER);
@@ -649,8 +644,8 @@ TEST_F(SearchTest, WinningMateScoreIsStoredRelativeToTheNode)
 
     // Probed two plies deeper: a cut-off with the score of a mate at ply 6.
     EXPECT_EQ(search(-MATE, MATE, 0, 5), MATE - 6);
-    EXPECT_EQ(nodes_visited, 0u);
-    EXPECT_EQ(tt_hits, 1);
+    EXPECT_EQ(game->nodes_visited, 0u);
+    EXPECT_EQ(game->tt_hits, 1);
 }
 
 TEST_F(SearchTest, LosingMateScoreIsStoredRelativeToTheNode)
@@ -658,14 +653,14 @@ TEST_F(SearchTest, LosingMateScoreIsStoredRelativeToTheNode)
     ASSERT_TRUE(start(new_chess_game, RC8_MATE_BLACK));
     const uint64_t key = game->board.hash_key;
     EXPECT_EQ(search(-MATE, MATE, 2, 3), 5 - MATE);
-    const tt_entry_t* e = tt_probe(game->tt, key);
+    const tt_entry_t* e = table_entry(game->tt, key);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->score, 2 - MATE) << "mated two plies from the node";
     EXPECT_EQ(e->bound, BOUND_EXACT);
     EXPECT_EQ(e->depth, 2);
 
     EXPECT_EQ(search(-MATE, MATE, 1, 5), 7 - MATE);
-    EXPECT_EQ(nodes_visited, 0u);
+    EXPECT_EQ(game->nodes_visited, 0u);
 }
 
 TEST_F(SearchTest, StoredMateScoreIsReadRelativeToTheProbingNode)
@@ -674,7 +669,7 @@ TEST_F(SearchTest, StoredMateScoreIsReadRelativeToTheProbingNode)
     ASSERT_TRUE(start(new_chess_game, nullptr));
     tt_store(game->tt, game->board.hash_key, 5, -MATE, BOUND_EXACT, 0);
     EXPECT_EQ(search(-MATE, MATE, 1, 5), -15995);
-    EXPECT_EQ(nodes_visited, 0u);
+    EXPECT_EQ(game->nodes_visited, 0u);
     EXPECT_EQ(game->pv_from_table[6], 1);
 
     tt_store(game->tt, game->board.hash_key, 5, MATE - 1, BOUND_EXACT, 0);
@@ -698,8 +693,8 @@ TEST_P(NoMoveTest, ScoreWithoutATableStore)
     const no_move_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, c.fen));
     EXPECT_EQ(search(-MATE, MATE, c.depth, c.ply), c.expected);
-    EXPECT_EQ(tt_probe(game->tt, game->board.hash_key), nullptr);
-    EXPECT_EQ(moves_searched, 0u);
+    EXPECT_EQ(table_entry(game->tt, game->board.hash_key), nullptr);
+    EXPECT_EQ(game->moves_searched, 0u);
 }
 
 const no_move_case_t no_move_cases[] = {
@@ -747,7 +742,7 @@ TEST_P(FutilityTest, QuietMovesAfterTheFirstArePrunedBelowTheMargin)
     const int alpha = eval + c.alpha_above_eval;
     int v = search(alpha, alpha + 1000, c.depth);
     EXPECT_LE(v, alpha);
-    EXPECT_EQ(moves_searched, c.pruned ? 1u : static_cast<uint64_t>(legal));
+    EXPECT_EQ(game->moves_searched, c.pruned ? 1u : static_cast<uint64_t>(legal));
 }
 
 const futility_case_t futility_cases[] = {
@@ -778,7 +773,7 @@ TEST_P(ReductionTest, FirstQuietMoveIsReducedFromDepth4)
 
     search(-MATE, MATE, depth);
     make_move(game, first);
-    const tt_entry_t* e = tt_probe(game->tt, game->board.hash_key);
+    const tt_entry_t* e = table_entry(game->tt, game->board.hash_key);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->depth, depth > 3 ? depth - 2 : depth - 1);
     unmake_move(game);
@@ -793,31 +788,31 @@ TEST_F(SearchTest, QuiescenceStandPatAtBetaReturnsWithoutMoves)
 {
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1"));
     const int eval = evaluate(game, white);
-    reset_counters();
+    reset_counters(game);
     EXPECT_EQ(quiescence(game, eval - 10, eval, 0, 0), eval);
-    EXPECT_EQ(moves_searched, 0u);
-    EXPECT_EQ(nodes_visited, 1u);
+    EXPECT_EQ(game->moves_searched, 0u);
+    EXPECT_EQ(game->nodes_visited, 1u);
 
-    reset_counters();
+    reset_counters(game);
     EXPECT_GT(quiescence(game, eval - 10, eval + 1, 0, 0), eval) << "exd5 is searched";
-    EXPECT_EQ(moves_searched, 1u);
+    EXPECT_EQ(game->moves_searched, 1u);
 }
 
 TEST_F(SearchTest, QuiescenceStandPatReplacesAlpha)
 {
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1"));
     const int eval = evaluate(game, white);
-    reset_counters();
+    reset_counters(game);
     const int wide = quiescence(game, -MATE, MATE, 0, 0);
     ASSERT_GT(wide, eval);
     // Called with alpha above the best line, the node still reports that line's value.
-    reset_counters();
+    reset_counters(game);
     EXPECT_EQ(quiescence(game, wide + 100, wide + 200, 0, 0), wide);
-    EXPECT_EQ(moves_searched, 1u);
+    EXPECT_EQ(game->moves_searched, 1u);
     // Called with alpha below the stand pat, the stand pat is the floor.
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/4K2R w - - 0 1"));
     const int quiet = evaluate(game, white);
-    reset_counters();
+    reset_counters(game);
     EXPECT_EQ(quiescence(game, -MATE, MATE, 0, 0), quiet);
 }
 
@@ -837,13 +832,13 @@ TEST_P(QuiescenceMovesTest, WhichMovesAreSearched)
     const quiescence_case_t& c = GetParam();
     ASSERT_TRUE(start(c.factory, c.fen));
     const board_t before = game->board;
-    reset_counters();
+    reset_counters(game);
     quiescence(game, -MATE, MATE, 0, 0);
     EXPECT_EQ(board_difference(before, game->board), "");
     if (c.searches) {
-        EXPECT_GT(moves_searched, 0u);
+        EXPECT_GT(game->moves_searched, 0u);
     } else {
-        EXPECT_EQ(moves_searched, 0u);
+        EXPECT_EQ(game->moves_searched, 0u);
     }
 }
 
@@ -866,9 +861,9 @@ INSTANTIATE_TEST_SUITE_P(Positions, QuiescenceMovesTest, ::testing::ValuesIn(qui
 TEST_F(SearchTest, QuiescenceInCheckWithoutEvasionReturnsAlpha)
 {
     ASSERT_TRUE(start(new_chess_game, "4R1k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"));
-    reset_counters();
+    reset_counters(game);
     EXPECT_EQ(quiescence(game, -123, 456, 0, 0), -123);
-    EXPECT_EQ(nodes_visited, 0u) << "a node in check is not counted";
+    EXPECT_EQ(game->nodes_visited, 0u) << "a node in check is not counted";
 }
 
 // Nxd3 (the pinned knight takes the queen) is taken first and found illegal; Rxe8 mates,
@@ -880,9 +875,9 @@ TEST_F(SearchTest, QuiescenceMoveAfterASkippedFirstMoveGetsTheNullWindow)
     ASSERT_TRUE(start(new_chess_game, "4n2k/6pp/8/8/8/2bq4/1N6/K3R3 w - - 0 1"));
     const int eval = evaluate(game, white);
     ASSERT_LT(eval, 5000);
-    reset_counters();
+    reset_counters(game);
     EXPECT_EQ(quiescence(game, -5000, 5000, 0, 0), eval + 1);
-    EXPECT_EQ(moves_searched, 1u);
+    EXPECT_EQ(game->moves_searched, 1u);
     ASSERT_GE(game->pv_len[1], 2);
     EXPECT_EQ(game->pv[1][1], generated_move(game, E1, E8));
 }
@@ -895,13 +890,13 @@ TEST_F(SearchTest, LastRowsReturnTheStaticEvaluation)
     ASSERT_TRUE(start(new_chess_game, "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4"));
     const int eval = evaluate(game, white);
     EXPECT_EQ(search(-MATE, MATE, 3, 78), eval);
-    EXPECT_EQ(nodes_visited, 0u);
-    reset_counters();
+    EXPECT_EQ(game->nodes_visited, 0u);
+    reset_counters(game);
     EXPECT_EQ(quiescence(game, -MATE, MATE, -5, 78), eval);
-    EXPECT_EQ(nodes_visited, 0u);
+    EXPECT_EQ(game->nodes_visited, 0u);
 
     search(-MATE, MATE, 1, 77);
-    EXPECT_GT(nodes_visited, 0u);
+    EXPECT_GT(game->nodes_visited, 0u);
 }
 
 TEST_F(SearchTest, SearchNearTheLastRowsStaysInsideTheTables)
@@ -1204,7 +1199,7 @@ TEST_P(ForcedMateTest, ExactMateScore)
     ASSERT_TRUE(start(c.factory, c.fen));
     const board_t before = game->board;
     int v = search(-MATE, MATE, c.depth);
-    EXPECT_FALSE(search_aborted);
+    EXPECT_FALSE(game->search_aborted);
     if (c.expected)
         EXPECT_EQ(v, c.expected);
     else

@@ -60,6 +60,27 @@ inline game_t* set_up_game(game_factory_t factory, const char* fen = nullptr, ui
     return game;
 }
 
+// A game as set_up_game makes it (tables built first), with no output, no clock, no input
+// hook and no node limit: searches on it run to their depth.
+inline game_t* quiet_game(game_factory_t factory, const char* fen = nullptr, uint64_t table_entries = 1 << 16)
+{
+    build_tables();
+    game_t* game = set_up_game(factory, fen, table_entries);
+    if (!game) return nullptr;
+    game->out_print = game->out_thinking = nullptr;
+    game->time_up_check = nullptr;
+    game->input_hook = nullptr;
+    game->node_limit = 0;
+    return game;
+}
+
+// The entry a search finds for the key (a copy, valid until the next call), or null.
+inline const tt_entry_t* table_entry(tt_t* tt, uint64_t key)
+{
+    static tt_entry_t found;
+    return tt_probe(tt, key, &found);
+}
+
 // A test that works on one game at a time: the tables are built before it, its game is
 // freed after it.
 class GameFixture : public ::testing::Test {

@@ -140,10 +140,11 @@ TEST(UciHandshake, FirstLineUciSelectsTheProtocolWithIdentityAndOptions)
         "option name Hash type spin default 24 min 1 max 2147483647",
         "option name Clear Hash type button",
         "option name Ponder type check default false",
+        "option name Threads type spin default 1 min 1 max 64",
     };
     for (const std::string& o : options)
         EXPECT_NE(std::find(lines.begin(), lines.end(), o), lines.end()) << o;
-    EXPECT_EQ(count_starting(lines, "option "), 4);
+    EXPECT_EQ(count_starting(lines, "option "), 5);
     // A second "uci" repeats the handshake; isready is answered at once.
     EXPECT_EQ(start_uci(e).size(), lines.size() - 1);
     EXPECT_TRUE(ready(e).empty());
@@ -184,6 +185,10 @@ TEST(UciOptions, UnknownNamesAndBadValuesAreReportedAndChangeNothing)
         {"setoption name Ponder value maybe", "Ponder must be true or false"},
         {"setoption name Ponder value true", ""},
         {"setoption name UCI_Variant value xiangqi", "unknown variant xiangqi"},
+        {"setoption name Threads value 0", "Threads must be 1 to 64"},
+        {"setoption name Threads value 65", "Threads must be 1 to 64"},
+        {"setoption name Threads value 3", ""},
+        {"setoption name Threads value 1", ""},
         {"setoption value 3", "setoption needs name"},
     };
     engine_t e;
