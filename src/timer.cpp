@@ -26,7 +26,10 @@ namespace {
 
 // Milliseconds held back per engine move still to play for what the engine cannot see on its
 // own clock: the poll interval of the search, writing the move, the pipe and the interface.
+// Until the overhead is measured this is a guess, so it takes at most a quarter of the time a
+// move has (40 moves in 1 s leave 25 ms a move: 50 ms each would leave nothing to think with).
 constexpr int64_t MOVE_RESERVE_MS = 50;
+constexpr int64_t MOVE_RESERVE_SHARE = 4;
 // At least this share of the clock is never spent (1/50 = 2%).
 constexpr int64_t CLOCK_RESERVE_DIVISOR = 50;
 // A clock without moves to go is spread over this many moves: each move takes a thirtieth of
@@ -47,12 +50,17 @@ int32_t clamp_ms(int64_t ms)
 }
 
 // The reserve for one engine move: the measured overhead with a quarter more, at least the
-// engine's own share.
-int64_t per_move_reserve(const game_t* game)
+// engine's own share (a quarter of a move's time at most, the time of a move being its part of
+// the clock and its increment).
+int64_t per_move_reserve(const game_t* game, int64_t t, int64_t inc, int64_t moves)
 {
     int64_t lag = game->interface_lag;
     int64_t r = lag + lag / 4;
-    return r > MOVE_RESERVE_MS ? r : MOVE_RESERVE_MS;
+    int64_t per_move_time = (t > 0 ? t / moves : 0) + (inc > 0 ? inc : 0);
+    int64_t floor = per_move_time / MOVE_RESERVE_SHARE;
+    if (floor > MOVE_RESERVE_MS)
+        floor = MOVE_RESERVE_MS;
+    return r > floor ? r : floor;
 }
 
 }  // namespace
@@ -61,8 +69,8 @@ int64_t clock_reserve(const game_t* game)
 {
     int side = game->clock_side & 1;
     int64_t t = game->time_left[side], inc = game->increment[side];
-    int64_t per_move = per_move_reserve(game);
     int64_t moves = game->moves_to_go > 0 ? game->moves_to_go : SUDDEN_DEATH_HORIZON;
+    int64_t per_move = per_move_reserve(game, t, inc, moves);
     // Each later move costs its reserve less the increment it brings.
     int64_t later = per_move > inc ? per_move - inc : 0;
     int64_t reserve = per_move + later * (moves - 1);

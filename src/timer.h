@@ -20,8 +20,8 @@ inline constexpr int64_t MAX_CLOCK_MS = 1000000000;
 
 // Milliseconds of the clock (time_left of clock_side) that no move may spend: for every engine
 // move still to play in the period (in sudden death for a horizon of moves) the measured
-// interface overhead with a margin, at least 50 ms, less what the increment gives back; and
-// never less than 2% of the clock.
+// interface overhead with a margin, at least 50 ms (or a quarter of a move's time, when that is
+// less), less what the increment gives back; and never less than 2% of the clock.
 int64_t clock_reserve(const game_t* game);
 
 // Milliseconds the engine may spend on the current move: in clock mode a share of the clock

@@ -2,6 +2,8 @@
 // game's fields; nothing here waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "game.h"
@@ -85,8 +87,13 @@ TEST_F(Clock, MoveBudget)
         {"increment, few left", 8000, 2000, 0, 0, 0, 1761},
         // level 0 0:10 1 with 400 ms left: never more than the clock less the reserve.
         {"increment larger than the clock", 400, 1000, 0, 0, 0, 350},
-        // An increment below the per-move reserve: each later move costs the difference.
-        {"small increment", 10000, 20, 0, 0, 0, 287},
+        // An increment below the per-move reserve: each later move costs the difference (a move
+        // has 166 + 20 ms here, so 46 ms are reserved per move, not 50).
+        {"small increment", 10000, 20, 0, 0, 0, 295},
+        // 40 moves in 1 s leave 25 ms a move: a quarter of it is reserved, not 50 ms, which
+        // would leave nothing to think with.
+        {"40 moves in 1 s", 1000, 0, 40, 0, 0, 18},
+        {"40 moves in 1 s, measured overhead 10 ms", 1000, 0, 40, 10, 0, 12},
         // A measured overhead of 300 ms reserves 375 ms per move.
         {"slow interface, sudden death", 60000, 0, 0, 300, 0, 1250},
         {"slow interface, 40 moves in 5 s", 5000, 0, 40, 300, 0, 0},
@@ -94,7 +101,8 @@ TEST_F(Clock, MoveBudget)
         {"extra time granted", 300000, 0, 40, 0, 1000, 8000},
         {"extra time beyond the clock", 1000, 0, 1, 0, 2000, 950},
         {"no time left", 0, 0, 0, 0, 0, 0},
-        {"less than the reserve", 40, 0, 1, 0, 0, 0},
+        {"40 ms for one move: a quarter reserved", 40, 0, 1, 0, 0, 10},
+        {"slow interface, less than the reserve", 300, 0, 1, 300, 0, 0},
         {"clock overdrawn", -500, 1000, 0, 0, 0, 0},
         // The largest fields: 64-bit arithmetic, capped at the clock less its reserve.
         {"largest clock and increment", 2147483647, 2147483647, 0, 0, 0, 1680763867},
@@ -107,7 +115,8 @@ TEST_F(Clock, MoveBudget)
 }
 
 // Over a grid of clocks, increments, periods, overheads and fail-low grants, no budget reaches
-// into the reserve, and the reserve is at least 50 ms per move and 2% of the clock.
+// into the reserve, and the reserve is at least 50 ms per move (a quarter of a move's time when
+// that is less) and 2% of the clock.
 TEST_F(Clock, BudgetNeverReachesIntoTheReserve)
 {
     int checked = 0;
@@ -121,7 +130,9 @@ TEST_F(Clock, BudgetNeverReachesIntoTheReserve)
                         const int64_t budget = move_budget(game);
                         SCOPED_TRACE(testing::Message() << "t " << t << " inc " << inc << " moves " << moves
                                                         << " lag " << lag << " extra " << extra);
-                        ASSERT_GE(reserve, 50);
+                        const int64_t horizon = moves > 0 ? moves : 60;
+                        const int64_t move_time = (t > 0 ? t / horizon : 0) + inc;
+                        ASSERT_GE(reserve, std::min<int64_t>(50, move_time / 4));
                         ASSERT_GE(reserve, t / 50);
                         ASSERT_GE(budget, 0);
                         ASSERT_LE(budget, t - reserve > 0 ? t - reserve : 0);
