@@ -20,15 +20,6 @@
 
 namespace {
 
-struct bench_variant_t {
-    const char* name;
-    game_factory_t factory;
-};
-const bench_variant_t bench_variants[] = {{"normal", new_chess_game},
-                                          {"spartan", new_spartan_game},
-                                          {"seirawan", new_seirawan_game},
-                                          {"berolina", new_berolina_game}};
-
 // The games of one variant's reference positions, each set up from its FEN.
 struct position_set_t {
     std::vector<game_t*> games;
@@ -38,7 +29,7 @@ struct position_set_t {
     }
 };
 
-void load_positions(position_set_t& set, const bench_variant_t& v)
+void load_positions(position_set_t& set, const variant_record_t& v)
 {
     attack_init(pawn_orthodox, pawn_hoplite);
     init_square_names(8, 8);
@@ -46,10 +37,8 @@ void load_positions(position_set_t& set, const bench_variant_t& v)
     zobrist_init();
     for (const test_support::reference_t& r : test_support::read_reference_file(TARNWICK_REFERENCE_DIR "/perft.txt")) {
         if (r.variant != v.name || r.fen.empty()) continue;
-        game_t* g = v.factory();  // also installs the variant's tables
+        game_t* g = game_create(v.set_up, 1024);  // also installs the variant's tables
         if (!g) continue;
-        tt_set_size(g, 1024);
-        game_reset(g);
         fen_read(g, r.fen.c_str());
         set.games.push_back(g);
     }
@@ -57,7 +46,7 @@ void load_positions(position_set_t& set, const bench_variant_t& v)
 
 void bm_evaluate(benchmark::State& state)
 {
-    const bench_variant_t& v = bench_variants[state.range(0)];
+    const variant_record_t& v = variant_records[state.range(0)];
     position_set_t set;
     load_positions(set, v);
     if (set.games.empty()) {
@@ -74,7 +63,7 @@ void bm_evaluate(benchmark::State& state)
 
 void bm_static_exchange(benchmark::State& state)
 {
-    const bench_variant_t& v = bench_variants[state.range(0)];
+    const variant_record_t& v = variant_records[state.range(0)];
     position_set_t set;
     load_positions(set, v);
     struct capture_t {
@@ -100,7 +89,7 @@ void bm_static_exchange(benchmark::State& state)
     state.SetLabel(std::string(v.name) + ", " + std::to_string(captures.size()) + " captures");
 }
 
-BENCHMARK(bm_evaluate)->DenseRange(0, 3);
-BENCHMARK(bm_static_exchange)->DenseRange(0, 3);
+BENCHMARK(bm_evaluate)->DenseRange(0, VARIANT_COUNT - 1);
+BENCHMARK(bm_static_exchange)->DenseRange(0, VARIANT_COUNT - 1);
 
 }  // namespace

@@ -34,19 +34,15 @@ void check_consistent(const board_t* b)
     }
 }
 
-game_t* games[4];
+game_t* games[VARIANT_COUNT];
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     protocol_start();
-    game_factory_t factories[4] = {new_chess_game, new_spartan_game, new_seirawan_game, new_berolina_game};
-    for (int i = 0; i < 4; i++) {
-        games[i] = factories[i]();
-        tt_set_size(games[i], 1024);
-        game_reset(games[i]);
-    }
+    for (int i = 0; i < VARIANT_COUNT; i++)
+        games[i] = game_create(variant_records[i].set_up, 1024);
     return 0;
 }
 
@@ -55,13 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 70000)
         return 0;
     // The first byte picks the variant; the rest is the text.
-    int variant = data[0] & 3;
+    int variant = data[0] % VARIANT_COUNT;
     char* text = static_cast<char*>(std::malloc(size));
     std::memcpy(text, data + 1, size - 1);
     text[size - 1] = 0;
 
-    game_factory_t factories[4] = {new_chess_game, new_spartan_game, new_seirawan_game, new_berolina_game};
-    game_t* scratch = factories[variant]();  // installs the variant's tables
+    game_t* scratch = variant_records[variant].set_up();  // installs the variant's tables
     game_free(scratch);
     game_t* game = games[variant];
     fen_read(game, text);

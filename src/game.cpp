@@ -229,14 +229,6 @@ int letter_type(const char* letters, char c)
     return p ? static_cast<int>(p - letters) : -1;
 }
 
-// The square named by two characters, or -1 when they name none.
-int parse_square(const char* p)
-{
-    if (p[0] < 'a' || p[0] > 'h' || p[1] < '1' || p[1] > '8')
-        return -1;
-    return (p[0] - 'a') + 8 * (p[1] - '1');
-}
-
 void put_piece(board_t* b, int type, int colour, int s)
 {
     bitboard_t bit = square_bit[s];

@@ -66,6 +66,14 @@ inline constexpr bool is_castling_gated_on_rook_square(move_t m)
 {
     return is_castling(m) && move_from_holdings(m) && record_square(last_put_record(m)) != move_origin(m);
 }
+// Such a castling is written as a move from the rook's square onto the king's square: the
+// two squares of that text.
+inline void rook_square_castling_text(move_t m, int* rook_square, int* king_square)
+{
+    const int from = move_origin(m), to = move_destination(m);
+    *rook_square = from >= to ? to - 2 : to + 1;
+    *king_square = from >= to ? to + 2 : to - 2;
+}
 // A promotion places one piece of another type than the mover's (the first lift record of
 // the placed piece's colour), whatever it captured: exd8Q taking a queen is one.
 inline constexpr bool is_promotion(move_t m)

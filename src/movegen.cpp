@@ -537,25 +537,36 @@ uint64_t count_legal(game_t* game, const movelist_t* list)
 
 }  // namespace
 
+uint64_t perft_divide(game_t* game, int depth, divide_hook_t each, void* context)
+{
+    movelist_t list;
+    generate_moves(&list, game, game->board.side_to_move);
+    const bool trusted = game->board.in_check;  // in check, the generator makes only legal moves
+    uint64_t nodes = 0;
+    for (int i = 0; i < list.count; i++) {
+        move_t m = list.moves[i];
+        make_move(game, m);
+        if (trusted || move_was_legal(game, m)) {
+            uint64_t n = perft(game, depth - 1);
+            if (each)
+                each(m, n, context);
+            nodes += n;
+        }
+        unmake_move(game);
+    }
+    return nodes;
+}
+
 uint64_t perft(game_t* game, int depth)
 {
     if (depth <= 0)
         return 1;
+    if (depth > 1)
+        return perft_divide(game, depth, nullptr, nullptr);
+    // The last ply counts the legal moves without making them.
     movelist_t list;
     generate_moves(&list, game, game->board.side_to_move);
-    const bool trusted = game->board.in_check;
-    uint64_t nodes = 0;
-    if (depth == 1) {
-        if (trusted)
-            return static_cast<uint64_t>(list.count);
-        return count_legal(game, &list);
-    }
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        make_move(game, m);
-        if (trusted || move_was_legal(game, m))
-            nodes += perft(game, depth - 1);
-        unmake_move(game);
-    }
-    return nodes;
+    if (game->board.in_check)
+        return static_cast<uint64_t>(list.count);
+    return count_legal(game, &list);
 }

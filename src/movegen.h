@@ -99,3 +99,10 @@ inline bool move_was_legal(game_t* game, move_t m)
 
 // Number of legal move sequences of the given length (leaf nodes).
 uint64_t perft(game_t* game, int depth);
+
+// Called with each legal root move and the leaf count below it.
+typedef void (*divide_hook_t)(move_t m, uint64_t nodes, void* context);
+
+// perft for a depth of at least 1, per root move: calls each (when given) for every legal
+// move in generation order. Returns the total.
+uint64_t perft_divide(game_t* game, int depth, divide_hook_t each, void* context);

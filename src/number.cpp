@@ -3,7 +3,6 @@
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Beyond every range a caller asks for; digits past it only make the number too large.
 constexpr int64_t WHOLE_CAP = 1000000000000000;  // 10^15
@@ -17,7 +16,7 @@ constexpr int64_t SCALE_CAP = 1000000000;
 bool read_decimal(const char** text, int64_t scale, int64_t lo, int64_t hi, int64_t* value)
 {
     const char* p = *text;
-    while (is_blank(*p))
+    while (is_white_space(*p))
         p++;
     bool negative = false;
     if (*p == '+' || *p == '-')

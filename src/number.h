@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// The white space of protocol lines: blank, tab, line feed, carriage return, form feed,
+// vertical tab.
+inline bool is_white_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 // Reads an integer at *text. When it lies in [lo, hi], stores it in *value, moves *text past
 // it and returns true; otherwise (no digits, or out of range) returns false and changes nothing.
 bool read_integer(const char** text, int64_t lo, int64_t hi, int64_t* value);

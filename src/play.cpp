@@ -10,7 +10,6 @@
 #include "search.h"
 #include "threads.h"
 #include "timer.h"
-#include "variants.h"
 #include "xboard.h"
 
 bool side_mated;
@@ -21,12 +20,29 @@ namespace {
 // The last think ran every iteration up to its depth limit.
 bool depth_limit_reached;
 
-// The ponder search in progress: the reply it assumes and what it saved of the game.
-struct pondering_t {
-    move_t expected;  // 0 when no ponder search runs
+// What the ponder and analysis drivers change in the game for their untimed searches.
+struct saved_settings_t {
     uint64_t node_limit;
     game_hook_t input_hook;
     game_hook_t time_up_check;
+};
+
+saved_settings_t save_settings(const game_t* game) { return {game->node_limit, game->input_hook, game->time_up_check}; }
+
+// Puts the saved settings back after an untimed search, which leaves ponder_move.
+void restore_settings(game_t* game, const saved_settings_t& saved, move_t ponder_move)
+{
+    game->input_hook = saved.input_hook;
+    game->time_up_check = saved.time_up_check;
+    game->infinite_search = 0;
+    game->ponder_move = ponder_move;
+    game->node_limit = saved.node_limit;
+}
+
+// The ponder search in progress: the reply it assumes and what it saved of the game.
+struct pondering_t {
+    move_t expected;  // 0 when no ponder search runs
+    saved_settings_t saved;
     bool hit;  // the interface played the expected reply: the search is now the engine's think
 };
 pondering_t pondering;
@@ -139,40 +155,55 @@ bool root_move_allowed(const game_t* game, move_t m)
     return false;
 }
 
-// The think of the main thread, or (main_thread false) a helper thread's search of the
-// same root on its own record: no table generation, no random bonus, no flags, no move
-// played, iterations from first_depth on. *last gets every completed iteration.
-bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, int first_depth,
-               iteration_result_t* last)
-{
-    last->depth = 0;
-    board_t* b = &game->board;
-    const int side = b->side_to_move;
-    // An analysis that a line ends ("exit", "new") while it runs still plays no move.
-    const bool analysing = game->analyse_mode != 0;
+// The state one think's steps share.
+struct think_state_t {
+    game_t* game;
+    root_t* root;
+    bool main_thread;  // false: a helper thread's search (no flags, clock, table generation, move)
+    iteration_result_t* last;  // every completed iteration
+    int side;                  // the side to move at the root
+    int depth_limit;           // the last iteration's depth (0 or 1: no iteration runs)
+    int legal;                 // legal root moves: the first entries of root->order
+    int best;                  // index in root->list of the best move so far
+    int best_score;
+    int mate_plies;  // the shortest mate found so far, in plies; 0 = none
+    bool root_in_check;
+    bool iterated;    // an iteration has run
+    uint64_t t0;      // where the times shown run from
+    uint64_t t1;      // when the root move examination began
+    uint64_t t_last;  // when the last iteration ended
+};
 
-    // Start of a think.
+// Start of a think: the counters (and on the main thread the flags) are cleared. Returns
+// false, with game_end set on the main thread, when the game is already over (a draw by
+// rule, or no legal move where one would be claimed); else the main thread starts the move
+// clock and a table generation, and the principal-variation table is cleared.
+bool start_think(think_state_t& t)
+{
+    game_t* game = t.game;
+    const int side = t.side;
+    t.last->depth = 0;
     game->extra_time = 0;
     game->ponder_move = 0;
     game->clock_side = side;
     game->think_start_ply = static_cast<int32_t>(game->ply);
-    if (main_thread)
+    if (t.main_thread)
         game->search_aborted = false;  // a helper's flag is cleared before it is woken
     game->nodes_visited = game->moves_searched = 0;
     game->tt_hits = game->branches_pruned = 0;
-    if (main_thread) {
+    if (t.main_thread) {
         side_mated = analysis_done = false;
         depth_limit_reached = false;
         game_end = GAME_NOT_OVER;
     }
-    movelist_t& list = root.list;
 
     const bool fifty_moves = game->fifty_history[game->ply] > 99;
     if (fifty_moves || count_position_repetitions(game) >= 2) {
         // A draw by rule, unless the side to move has no legal move: mate and stalemate
         // end the game first.
+        movelist_t& list = t.root->list;
         generate_legal_moves(&list, game, side);
-        if (!main_thread)
+        if (!t.main_thread)
             return false;
         if (list.count == 0) {
             side_mated = side_in_check(game, side);
@@ -183,8 +214,8 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         return false;
     }
 
-    uint64_t t0 = now_us();
-    if (main_thread) {
+    t.t0 = now_us();
+    if (t.main_thread) {
         start_move_clock(game);
         tt_new_search(game->tt);
     }
@@ -193,16 +224,28 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
     std::memset(game->pv_qdepth, 0, sizeof game->pv_qdepth);
     std::memset(game->pv_from_table, 0, sizeof game->pv_from_table);
     game->pv_len[0] = 0;
+    return true;
+}
+
+// Root move examination: every legal root move gets the score of a quiescence search, and
+// the moves are ordered by it (the table's move first, then castling; in the first plies the
+// main thread adds a random bonus that varies the play). Returns false, with game_end set
+// on the main thread, when the side to move has no legal move. A single legal move is shown
+// at once and leaves no iteration to run.
+bool examine_root_moves(think_state_t& t)
+{
+    game_t* game = t.game;
+    board_t* b = &game->board;
+    root_t& root = *t.root;
+    movelist_t& list = root.list;
+    const int side = t.side;
     generate_moves(&list, game, side);
-    if (depth_limit > 60)
-        depth_limit = 60;
     tt_entry_t found;
     const tt_entry_t* root_entry = tt_probe(game->tt, b->hash_key, &found);
     move_t root_entry_move = root_entry ? root_entry->move : 0;
     int root_entry_score = root_entry ? root_entry->score : 0;
-    uint64_t t1 = now_us();
+    t.t1 = now_us();
 
-    // Root move examination.
     int legal = list.count;
     for (int i = 0; i < list.count; i++) {
         move_t m = list.moves[i];
@@ -226,213 +269,304 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
             root.sort_key[i] = root_entry_score + 16000;
         } else if (is_castling(m)) {
             root.sort_key[i] = s0 + 1000;
-        } else if (main_thread && game->ply <= 9) {
+        } else if (t.main_thread && game->ply <= 9) {
             root.sort_key[i] = s0 + static_cast<int32_t>(random_next() & 511);
         }
     }
     game->check_history[game->ply] = side_in_check(game, side);
     if (legal == 0) {
-        if (main_thread) {
+        if (t.main_thread) {
             side_mated = game->check_history[game->ply] != 0;
             game_end = side_mated ? GAME_CHECKMATE : GAME_STALEMATE;
         }
         return false;
     }
     sort_order(root.order, list.count, root.sort_key);
-    int best = root.order[0];
-    char text[256];
+    t.legal = legal;
+    t.best = root.order[0];
     if (legal == 1) {
         if (game->out_thinking) {
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[best]),
-                               (now_us() - t0) / 10000, game->moves_searched);
+            char text[256];
+            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[t.best]),
+                               (now_us() - t.t0) / 10000, game->moves_searched);
             print_ponder_lead(game, text);
-            game->out_thinking("%s\n", move_to_text(list.moves[best], text));
+            game->out_thinking("%s\n", move_to_text(list.moves[t.best], text));
         }
-        if (main_thread)
+        if (t.main_thread)
             analysis_done = true;
-        depth_limit = 0;
+        t.depth_limit = 0;
     }
-    const bool root_in_check = side_in_check(game, side);
+    t.root_in_check = side_in_check(game, side);
+    t.best_score = root.move_score[t.best];
+    t.t_last = t.t1;
+    return true;
+}
 
-    // Iterations.
-    uint64_t t_last = t1;
-    bool iterated = false;
-    int best_score = root.move_score[best];
-    int mate_plies = 0;
-    if (main_thread && depth_limit > 1)
-        threads_start_search(game);
-    for (int d = first_depth, reported = first_depth + 1; depth_limit > 1; d++, reported++) {
-        iterated = true;
-        game->pv_len[1] = 1;
-        game->pv[0][0] = list.moves[best];
-        game->pv_len[0] = 1;
-        game->pv_qdepth[0] = game->pv_qdepth[1];
-        game->pv_from_table[0] = game->pv_from_table[1];
-        int alpha = d == 1 ? -MATE : best_score - 50;
-        int beta = d == 1 ? MATE : best_score + 50;
-
-        for (int j = 0; j < legal; j++) {
-            const int k = root.order[j];
-            const move_t m = list.moves[k];
-            const uint64_t snapshot = game->moves_searched;
-            int reduction = 0;
-            if (!is_promotion(m) && !is_capture(m) && !root_in_check && !root.gives_check[k])
-                reduction = (j > 2 && d > 2) + (j > 10 && d > 6);
-            make_move(game, m);
-            int fail_low_step = 50, fail_high_step = 50, v;
-            for (;;) {
-                v = -alpha_beta(game, -beta, -alpha, d - reduction, 0);
-                if (game->search_aborted)
-                    break;
-                if (v <= alpha && j == 0) {
-                    if (v > MATE_RANGE)
-                        alpha = v - 2;
-                    else
-                        alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
-                    fail_low_step = 16000;
-                    int64_t extra = elapsed_ms(game) / 2 + static_cast<int64_t>(game->increment[b->side_to_move]);
-                    game->extra_time = static_cast<int32_t>(extra < MAX_CLOCK_MS ? extra : MAX_CLOCK_MS);
-                    reduction = 0;
-                } else if (v >= beta && beta <= MATE - 1) {
-                    if (v > MATE_RANGE)
-                        beta = v + d < MATE ? v + d : MATE;
-                    else
-                        beta = v + fail_high_step < MATE ? v + fail_high_step : MATE;
-                    fail_high_step = 16000;
-                    reduction = 0;
-                } else {
-                    break;
-                }
-            }
-            unmake_move(game);
-            if (game->search_aborted)
-                break;
-            root.sort_key[k] = root.move_score[k] = v;
-            root.effort[k] = static_cast<int32_t>(game->moves_searched - snapshot);
-
-            bool new_best = false;
-            if (j == 0 && v < best_score - 50 && d != 1) {
-                print_change_line(game, "---", reported, t0, best_score, v, game->pv_len[0], game->pv_qdepth[0]);
-                new_best = true;
-            } else if (j == 0 || v > best_score) {
-                new_best = true;
-            }
-            if (new_best) {
-                int old_len = game->pv_len[0], old_qdepth = game->pv_qdepth[0];
-                take_root_line(game, m);
-                if (v > best_score + 50 && d != 1)
-                    print_change_line(game, "!!!", reported, t0, best_score, v, old_len, old_qdepth);
-                else if (j > 0 && d != 1)
-                    print_change_line(game, "   ", reported, t0, best_score, v, old_len, old_qdepth);
-                best_score = v;
-                best = k;
-                if (j > 0 && d != 1 && game->out_report)
-                    game->out_report(game, reported, v);
-            }
-            alpha = best_score;
-            beta = best_score + 1;
-        }
-        t_last = now_us();
-        if (!game->search_aborted)
-            *last = {reported, list.moves[best], game->pv_len[0] > 1 ? game->pv[1][0] : 0, best_score};
-        // Times shown run from the move clock's start: a pause or a ponder hit moved it.
-        t0 = game->think_start;
-
-        // Iteration summary and thinking line.
-        if (game->out_print) {
-            double ebr = game->nodes_visited
-                             ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited)
-                             : 0.0;
-            game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, best_score / 100.0,
-                            seconds_since(t0), static_cast<int>(game->nodes_visited), ebr, game->pv_len[0],
-                            game->pv_qdepth[0]);
-            print_line_tail(game);
-        }
-        if (game->out_thinking) {
-            game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(best_score),
-                               (now_us() - t0) / 10000,
-                               game->moves_searched);
-            print_ponder_lead(game, text);
-            for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
-                game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
-            game->out_thinking("\n");
-        }
-        if (game->out_report)
-            game->out_report(game, reported, best_score);
-
-        // Re-order by effort, the best move first.
-        const uint64_t effort = game->moves_searched + 1;
-        root.effort[best] = static_cast<int32_t>(effort > 2147483647u ? 2147483647u : effort);
-        sort_order(root.order, legal, root.effort);
-
-        if (best_score > MATE_KILLER_THRESHOLD || best_score < -MATE_KILLER_THRESHOLD) {
-            int m = MATE - (best_score < 0 ? -best_score : best_score);
-            if (mate_plies == 0 || m < mate_plies)
-                mate_plies = m;
-            if (game->out_print)
-                game->out_print("Mate in %d (%d ply)\n", m / 2 + 1, m);
-            if (main_thread)
-                analysis_done = true;
-            if (mate_plies <= d || game->pv_len[0] == mate_plies)
-                break;
-        }
+// Searching one root move: the move at place j of the order, to depth d (less a reduction
+// for a late quiet move), in the window (alpha, beta). A fail low of the first move, or a
+// fail high of any, widens the window and searches again, without the reduction; a fail
+// low also grants the clock extra time. Returns the score and records it with the move's
+// effort, unless the search was stopped (search_aborted).
+int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
+{
+    game_t* game = t.game;
+    root_t& root = *t.root;
+    const int k = root.order[j];
+    const move_t m = root.list.moves[k];
+    const uint64_t snapshot = game->moves_searched;
+    int reduction = 0;
+    if (!is_promotion(m) && !is_capture(m) && !t.root_in_check && !root.gives_check[k])
+        reduction = (j > 2 && d > 2) + (j > 10 && d > 6);
+    make_move(game, m);
+    int fail_low_step = 50, fail_high_step = 50, v;
+    for (;;) {
+        v = -alpha_beta(game, -beta, -alpha, d - reduction, 0);
         if (game->search_aborted)
             break;
-        if (game->input_hook && (game->input_hook(game) & 0xff)) {
-            game->search_aborted = true;  // stopped by a line, as a stop inside the search would be
-            break;
-        }
-        t0 = game->think_start;
-        if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
-            break;
-        if (d + 1 >= depth_limit) {
-            if (main_thread)
-                depth_limit_reached = true;
+        if (v <= alpha && j == 0) {
+            if (v > MATE_RANGE)
+                alpha = v - 2;
+            else
+                alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
+            fail_low_step = 16000;
+            int64_t extra = elapsed_ms(game) / 2 + static_cast<int64_t>(game->increment[game->board.side_to_move]);
+            game->extra_time = static_cast<int32_t>(extra < MAX_CLOCK_MS ? extra : MAX_CLOCK_MS);
+            reduction = 0;
+        } else if (v >= beta && beta <= MATE - 1) {
+            if (v > MATE_RANGE)
+                beta = v + d < MATE ? v + d : MATE;
+            else
+                beta = v + fail_high_step < MATE ? v + fail_high_step : MATE;
+            fail_high_step = 16000;
+            reduction = 0;
+        } else {
             break;
         }
     }
-    if (main_thread) {
-        threads_stop_search();
-        // The move is the main thread's best, unless a helper completed a deeper iteration
-        // (within the depth limit).
-        const iteration_result_t* deeper = threads_deeper_result(last->depth);
-        if (deeper && deeper->depth <= depth_limit) {
-            for (int j = 0; j < legal; j++) {
-                if (list.moves[root.order[j]] != deeper->move)
-                    continue;
-                best = root.order[j];
-                root.move_score[best] = deeper->score;
-                game->pv[0][0] = deeper->move;
-                game->pv[1][0] = deeper->reply;
-                game->pv_len[0] = deeper->reply ? 2 : 1;
-                break;
-            }
-        }
+    unmake_move(game);
+    if (!game->search_aborted) {
+        root.sort_key[k] = root.move_score[k] = v;
+        root.effort[k] = static_cast<int32_t>(game->moves_searched - snapshot);
     }
+    return v;
+}
 
-    // End of a think.
+// The score v of the root move at place j of the order in iteration d: the first move
+// (whatever it scored) and any move that beats the best become the best, with their line.
+// Past the first iteration the user sees each change: "---" when the first move fell, "!!!"
+// for a jump, else a plain line; a later move that takes over goes to the report hook.
+void take_root_score(think_state_t& t, int j, int d, int reported, int v)
+{
+    game_t* game = t.game;
+    const int k = t.root->order[j];
+    const int best_score = t.best_score;
+    bool new_best = false;
+    if (j == 0 && v < best_score - 50 && d != 1) {
+        print_change_line(game, "---", reported, t.t0, best_score, v, game->pv_len[0], game->pv_qdepth[0]);
+        new_best = true;
+    } else if (j == 0 || v > best_score) {
+        new_best = true;
+    }
+    if (!new_best)
+        return;
+    int old_len = game->pv_len[0], old_qdepth = game->pv_qdepth[0];
+    take_root_line(game, t.root->list.moves[k]);
+    if (v > best_score + 50 && d != 1)
+        print_change_line(game, "!!!", reported, t.t0, best_score, v, old_len, old_qdepth);
+    else if (j > 0 && d != 1)
+        print_change_line(game, "   ", reported, t.t0, best_score, v, old_len, old_qdepth);
+    t.best_score = v;
+    t.best = k;
+    if (j > 0 && d != 1 && game->out_report)
+        game->out_report(game, reported, v);
+}
+
+// One iteration: every legal root move searched to depth d in the order of the last
+// iteration, the first in an aspiration window around the last best score (the whole range
+// at depth 1), each later one in a null window above the best. Ends early when the search
+// is stopped; a completed iteration becomes *last.
+void search_iteration(think_state_t& t, int d, int reported)
+{
+    game_t* game = t.game;
+    t.iterated = true;
+    game->pv_len[1] = 1;
+    game->pv[0][0] = t.root->list.moves[t.best];
+    game->pv_len[0] = 1;
+    game->pv_qdepth[0] = game->pv_qdepth[1];
+    game->pv_from_table[0] = game->pv_from_table[1];
+    int alpha = d == 1 ? -MATE : t.best_score - 50;
+    int beta = d == 1 ? MATE : t.best_score + 50;
+    for (int j = 0; j < t.legal; j++) {
+        int v = search_root_move(t, j, d, alpha, beta);
+        if (game->search_aborted)
+            break;
+        take_root_score(t, j, d, reported, v);
+        alpha = t.best_score;
+        beta = t.best_score + 1;
+    }
+    t.t_last = now_us();
+    if (!game->search_aborted)
+        *t.last = {reported, t.root->list.moves[t.best], game->pv_len[0] > 1 ? game->pv[1][0] : 0, t.best_score};
+}
+
+// Reporting an iteration: the summary line for the user, the thinking line for the
+// interface (depth, score, time in centiseconds, nodes, line), and the report hook.
+void report_iteration(const think_state_t& t, int reported)
+{
+    game_t* game = t.game;
     if (game->out_print) {
-        uint64_t us = (iterated ? t_last : t1) - t0;
+        double ebr = game->nodes_visited
+                         ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited)
+                         : 0.0;
+        game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, t.best_score / 100.0,
+                        seconds_since(t.t0), static_cast<int>(game->nodes_visited), ebr, game->pv_len[0],
+                        game->pv_qdepth[0]);
+        print_line_tail(game);
+    }
+    if (game->out_thinking) {
+        char text[256];
+        game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(t.best_score),
+                           (now_us() - t.t0) / 10000, game->moves_searched);
+        print_ponder_lead(game, text);
+        for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
+            game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
+        game->out_thinking("\n");
+    }
+    if (game->out_report)
+        game->out_report(game, reported, t.best_score);
+}
+
+// The next iteration searches the moves in the order of the effort they took, the best
+// move first.
+void order_by_effort(think_state_t& t)
+{
+    root_t& root = *t.root;
+    const uint64_t effort = t.game->moves_searched + 1;
+    root.effort[t.best] = static_cast<int32_t>(effort > INT32_MAX ? INT32_MAX : effort);
+    sort_order(root.order, t.legal, root.effort);
+}
+
+// The stop rules after iteration d, in order: a mate found that no deeper iteration can
+// shorten, a stopped search, a line of the interface that stops it, half the move's budget
+// spent, the depth limit. True when the think ends.
+bool think_is_over(think_state_t& t, int d)
+{
+    game_t* game = t.game;
+    if (t.best_score > MATE_KILLER_THRESHOLD || t.best_score < -MATE_KILLER_THRESHOLD) {
+        int m = MATE - (t.best_score < 0 ? -t.best_score : t.best_score);
+        if (t.mate_plies == 0 || m < t.mate_plies)
+            t.mate_plies = m;
+        if (game->out_print)
+            game->out_print("Mate in %d (%d ply)\n", m / 2 + 1, m);
+        if (t.main_thread)
+            analysis_done = true;
+        if (t.mate_plies <= d || game->pv_len[0] == t.mate_plies)
+            return true;
+    }
+    if (game->search_aborted)
+        return true;
+    if (game->input_hook && (game->input_hook(game) & 0xff)) {
+        game->search_aborted = true;  // stopped by a line, as a stop inside the search would be
+        return true;
+    }
+    // A line served by the hook may have moved the move clock's start (a pause, a ponder hit).
+    t.t0 = game->think_start;
+    if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
+        return true;
+    if (d + 1 >= t.depth_limit) {
+        if (t.main_thread)
+            depth_limit_reached = true;
+        return true;
+    }
+    return false;
+}
+
+// The helpers stop; the move is the main thread's best, unless a helper completed a deeper
+// iteration (within the depth limit).
+void adopt_helper_result(think_state_t& t)
+{
+    threads_stop_search();
+    const iteration_result_t* deeper = threads_deeper_result(t.last->depth);
+    if (!deeper || deeper->depth > t.depth_limit)
+        return;
+    game_t* game = t.game;
+    root_t& root = *t.root;
+    for (int j = 0; j < t.legal; j++) {
+        if (root.list.moves[root.order[j]] != deeper->move)
+            continue;
+        t.best = root.order[j];
+        root.move_score[t.best] = deeper->score;
+        game->pv[0][0] = deeper->move;
+        game->pv[1][0] = deeper->reply;
+        game->pv_len[0] = deeper->reply ? 2 : 1;
+        break;
+    }
+}
+
+// Finishing a think: the closing lines for the user (the move, its score, the counters),
+// the move played by the main thread unless it analyses or ponders, and the reply to
+// ponder on.
+bool finish_think(const think_state_t& t, bool analysing)
+{
+    game_t* game = t.game;
+    const move_t best = t.root->list.moves[t.best];
+    if (game->out_print) {
+        char text[256];
+        uint64_t us = (t.iterated ? t.t_last : t.t1) - t.t0;
         uint64_t probes = game->nodes_visited + static_cast<uint64_t>(game->tt_hits > 0 ? game->tt_hits : 0);
         double hit_rate = probes ? 100.0 * game->tt_hits / static_cast<double>(probes) : 0.0;
         double nps = us ? static_cast<double>(probes) * 1e6 / static_cast<double>(us) : 0.0;
-        game->out_print(" --> %s %.2f\n", move_to_text(list.moves[best], text), root.move_score[best] / 100.0);
+        game->out_print(" --> %s %.2f\n", move_to_text(best, text), t.root->move_score[t.best] / 100.0);
         game->out_print("     ");
         game->out_print("\n");
         game->out_print("%" PRIu64 " nodes visited (%d [%.2f%%] in transposition table), %g nodes/s\n"
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
                         game->nodes_visited, game->tt_hits, hit_rate, nps, game->branches_pruned, game->moves_searched);
     }
-    if (main_thread && !analysing && !game->analyse_mode) {
+    if (t.main_thread && !analysing && !game->analyse_mode) {
         if (!game->infinite_search)
             note_engine_move(game);
-        make_move(game, list.moves[best]);
+        make_move(game, best);
     }
     if (game->infinite_search)
         return true;
     if (game->pv_len[0] > 1)
         game->ponder_move = game->pv[1][0];
     return true;
+}
+
+// The think of the main thread, or (main_thread false) a helper thread's search of the
+// same root on its own record: no table generation, no random bonus, no flags, no move
+// played, iterations from first_depth on. *last gets every completed iteration.
+bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, int first_depth,
+               iteration_result_t* last)
+{
+    // An analysis that a line ends ("exit", "new") while it runs still plays no move.
+    const bool analysing = game->analyse_mode != 0;
+    think_state_t t = {};
+    t.game = game;
+    t.root = &root;
+    t.main_thread = main_thread;
+    t.last = last;
+    t.side = game->board.side_to_move;
+    t.depth_limit = depth_limit > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : depth_limit;
+
+    if (!start_think(t) || !examine_root_moves(t))
+        return false;
+    if (main_thread && t.depth_limit > 1)
+        threads_start_search(game);
+    for (int d = first_depth, reported = first_depth + 1; t.depth_limit > 1; d++, reported++) {
+        search_iteration(t, d, reported);
+        // Times shown run from the move clock's start: a pause or a ponder hit moved it.
+        t.t0 = game->think_start;
+        report_iteration(t, reported);
+        order_by_effort(t);
+        if (think_is_over(t, d))
+            break;
+    }
+    if (main_thread)
+        adopt_helper_result(t);
+    return finish_think(t, analysing);
 }
 
 }  // namespace
@@ -447,21 +581,21 @@ bool think(game_t* game, int depth_limit)
 void helper_think(game_t* record, int first_depth, iteration_result_t* result)
 {
     root_t root;
-    run_think(record, 60, root, false, first_depth, result);
+    run_think(record, MAX_SEARCH_DEPTH, root, false, first_depth, result);
 }
 
 move_t pondered_move() { return pondering.hit ? 0 : pondering.expected; }
 
 bool ponder_hit(game_t* game, uint64_t start_us)
 {
-    if (!pondering.expected || pondering.hit || pondering.node_limit)
+    if (!pondering.expected || pondering.hit || pondering.saved.node_limit)
         return false;
     pondering.hit = true;
     game->infinite_search = 0;
-    game->input_hook = pondering.input_hook;
+    game->input_hook = pondering.saved.input_hook;
     // A clock command served during the pondering installed the check of its mode.
     if (game->time_up_check == input_time_up)
-        game->time_up_check = pondering.time_up_check;
+        game->time_up_check = pondering.saved.time_up_check;
     game->extra_time = 0;
     game->think_start = start_us;
     return true;
@@ -469,13 +603,13 @@ bool ponder_hit(game_t* game, uint64_t start_us)
 
 bool ponder_driver(game_t* game)
 {
-    pondering = {game->ponder_move, game->node_limit, game->input_hook, game->time_up_check, false};
+    pondering = {game->ponder_move, save_settings(game), false};
     game->node_limit = 0;
     game->infinite_search = 1;
     make_move(game, pondering.expected);
     game->input_hook = ponder_input_hook;
     set_infinite_time(game);
-    bool played = think(game, 60);
+    bool played = think(game, MAX_SEARCH_DEPTH);
     const pondering_t p = pondering;
     pondering = {};
     if (p.hit)
@@ -483,11 +617,7 @@ bool ponder_driver(game_t* game)
     if (played)
         unmake_move(game);
     unmake_move(game);
-    game->input_hook = p.input_hook;
-    game->time_up_check = p.time_up_check;
-    game->infinite_search = 0;
-    game->ponder_move = p.expected;
-    game->node_limit = p.node_limit;
+    restore_settings(game, p.saved, p.expected);
     // A search that no line stopped ended on its own (a forced result, or the depth limit):
     // it is not started again on the same move.
     if (!game->search_aborted)
@@ -497,10 +627,9 @@ bool ponder_driver(game_t* game)
 
 bool analyse_driver(game_t* game)
 {
-    uint64_t node_limit = game->node_limit;
+    const saved_settings_t saved = save_settings(game);
     game->infinite_search = 1;
     game->node_limit = 0;
-    game_hook_t input_hook = game->input_hook, time_up_check = game->time_up_check;
     set_infinite_time(game);
     // A line read inside the search may have ended the analysis already; one that the
     // command loop must serve ends this call too (the loop starts the analysis again).
@@ -509,7 +638,7 @@ bool analyse_driver(game_t* game)
             game_reserve_history(game);
             // A search that reached the depth limit, or a finished game, has analysed the
             // position as far as it goes: wait for a line instead of repeating it.
-            if (!think(game, 60) || depth_limit_reached)
+            if (!think(game, MAX_SEARCH_DEPTH) || depth_limit_reached)
                 analysis_done = true;
         } else {
             // Nothing left to search: sleep until a line arrives instead of spinning.
@@ -518,89 +647,6 @@ bool analyse_driver(game_t* game)
         if (game->analyse_mode && game->input_hook && game->input_hook(game))
             break;
     }
-    game->input_hook = input_hook;
-    game->time_up_check = time_up_check;
-    game->infinite_search = 0;
-    game->ponder_move = 0;
-    game->node_limit = node_limit;
+    restore_settings(game, saved, 0);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Bench
-
-namespace {
-
-struct bench_position_t {
-    game_factory_t factory;
-    const char* fen;  // null: the variant's start position
-    int depth;        // at the default bench depth
-};
-
-// Four positions of each variant (openings, middlegames, endgames with promotions and
-// gating), each at the depth that makes it between about 100000 and 350000 nodes, so that
-// no position outweighs the others and a change anywhere shows in the total.
-const bench_position_t bench_positions[] = {
-    {new_chess_game, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 1 16", 5},
-    {new_chess_game, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4},
-    {new_chess_game, "r1b1kb2/p2qn2r/2pp1npp/1pPPpp2/4P3/2NB1N1P/PP3PP1/R1BQ1RK1 w q b6 0 13", 7},
-    {new_chess_game, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 4 10", 8},
-    {new_spartan_game, "1gk1ckw1/4P1h1/3c4/1l3B2/3P1R2/1P1h2Q1/PB4KP/4R3 b - - 0 37", 7},
-    {new_spartan_game, "l1kc2w1/g6P/3h1h2/7N/4P2h/2P5/Ph3RB1/RNB3K1 b - - 0 21", 7},
-    {new_spartan_game, "l1kcckwl/h1hhhh1h/4g3/1N1h4/P7/5N2/2PhBPPP/1RBQK2R w K - 0 10", 8},
-    {new_spartan_game, "Q1g2k1l/3k2hh/4h1w1/1h1c2l1/1P4h1/2Q1PB1P/1BK5/R5R1 w - - 1 38", 8},
-    {new_seirawan_game, "rnbqkbnr/1pp2ppp/p7/3pP3/4P3/8/PPP2PPP/RNBQKBNR[EHeh] w KQBCDFGkqbcdfg d6 0 4", 5},
-    {new_seirawan_game, "r3k2r/pp6/3bb1h1/1P1Hp2B/3n4/3P2P1/PE1B2PR/R2QK3[e] b Qkq - 0 28", 8},
-    {new_seirawan_game, "rnbekb1r/pp3pp1/1q2pn2/2pp2Bp/8/2PP1NP1/PP2PPBP/RN1Q1RK1[EHh] b ABDkqbcf - 2 7", 6},
-    {new_seirawan_game, "r2qk2r/1pp2pp1/e7/2bp4/4PPb1/NE2P1H1/PBP1NK1p/R5Q1[h] b kqd - 0 28", 5},
-    {new_berolina_game, nullptr, 8},
-    {new_berolina_game, "r1bqkb1r/1pp1ppp1/1pn2np1/4Pp2/5B2/2N5/PPPQPPPP/R3KBNR w KQkq f5e6 0 6", 8},
-    {new_berolina_game, "4kb1r/1ppnpppp/1pp1b3/2q4P/2PQ1Pn1/2NB1N2/1PPP1PP1/r1B1K2R w Kk - 0 15", 8},
-    {new_berolina_game, "3k1br1/1bp1p1pp/2p1pn2/rnP3Pp/7R/PPP1BN2/P1N2PP1/R3KB2 w Q h5g6 0 16", 7},
-};
-
-}  // namespace
-
-int bench_command(int depth, int threads)
-{
-    if (!threads_set_cores(threads)) {
-        std::fprintf(stderr, "threads must be 1 to %d\n", MAX_CORES);
-        return 2;
-    }
-    uint64_t total = 0, t0 = now_us();
-    int index = 0;
-    for (const bench_position_t& p : bench_positions) {
-        game_t* game = p.factory();
-        if (!game || (tt_set_size(game, 1u << 18), !game_reset(game))) {
-            std::fprintf(stderr, "could not create a game\n");
-            game_free(game);
-            return 1;
-        }
-        if (p.fen)
-            fen_read(game, p.fen);
-        game_reserve_history(game);
-        game->out_print = game->out_thinking = nullptr;
-        game->time_up_check = nullptr;
-        game->input_hook = nullptr;
-        random_seed(20261222);
-        // Another depth than the default moves every position's depth by as much.
-        int position_depth = p.depth + depth - BENCH_DEPTH;
-        if (position_depth < 1)
-            position_depth = 1;
-        if (position_depth > MAX_SEARCH_DEPTH)
-            position_depth = MAX_SEARCH_DEPTH;
-        bool played = think(game, position_depth);
-        const uint64_t nodes = game->nodes_visited + threads_helper_nodes();
-        char buf[16];
-        const char* best = played ? move_to_coordinates(game->move_history[game->ply - 1], buf) : "(none)";
-        std::printf("position %2d  %-16s depth %2d  nodes %10" PRIu64 "  best %s\n", ++index, game->variant_name,
-                    position_depth, nodes, best);
-        total += nodes;
-        game_free(game);
-    }
-    uint64_t ms = (now_us() - t0) / 1000;
-    std::printf("Nodes searched: %" PRIu64 "\n", total);
-    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? total * 1000 / ms : 0);
-    threads_end();
-    return 0;
 }

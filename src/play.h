@@ -1,5 +1,5 @@
 // The thinking driver: iterative deepening with its thinking output, pondering,
-// analysis, principal-variation printing and the bench command.
+// analysis and principal-variation printing.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ bool think(game_t* game, int depth_limit);
 
 // A helper thread's search of the record's root, iterations from first_depth on: it fills
 // the shared table, keeps its last completed iteration in *result, and ends when the
-// record's search_aborted is set (or at depth 60).
+// record's search_aborted is set (or at MAX_SEARCH_DEPTH).
 void helper_think(game_t* record, int first_depth, iteration_result_t* result);
 
 // Thinks on the opponent's time after the expected reply. Returns true when the interface
@@ -50,11 +50,3 @@ bool analyse_driver(game_t* game);
 
 // Writes the root principal variation in short form with move numbers.
 void print_pv_line(game_t* game);
-
-// The depth of a bench without one; each bench position has its own depth at it.
-inline constexpr int BENCH_DEPTH = 6;
-
-// Searches a fixed set of positions, each to its own depth moved by depth - BENCH_DEPTH, with
-// that many threads, and prints the nodes of each, the node signature (with one thread, the
-// signature of the search) and the speed.
-int bench_command(int depth, int threads = 1);

@@ -28,3 +28,10 @@ void init_square_names(int files, int ranks)
             square_names[index] = name;
         }
 }
+
+int parse_square(const char* text)
+{
+    if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8')
+        return -1;
+    return make_square(text[0] - 'a', text[1] - '1');
+}

@@ -23,5 +23,8 @@ extern char* square_names[128];
 // Frees the table and fills files * ranks names (each a 10-byte heap string).
 void init_square_names(int files, int ranks);
 
+// The square that two characters name ("e4"), or -1 when they name none.
+int parse_square(const char* text);
+
 // Name of a board square, never null for 0..63 once the names are built.
 inline const char* square_name(int s) { return square_names[s & 127] ? square_names[s & 127] : "??"; }

@@ -46,7 +46,7 @@ constexpr int64_t LAG_SAMPLE_CAP_MS = 1000;
 // Milliseconds as a clock field holds them.
 int32_t clamp_ms(int64_t ms)
 {
-    return static_cast<int32_t>(ms > 2147483647 ? 2147483647 : ms < -2147483647 ? -2147483647 : ms);
+    return static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms < -INT32_MAX ? -INT32_MAX : ms);
 }
 
 // The reserve for one engine move: the measured overhead with a quarter more, at least the
@@ -81,11 +81,11 @@ int64_t clock_reserve(const game_t* game)
 int32_t move_budget(const game_t* game)
 {
     if (game->infinite_search)
-        return input_waiting() ? 0 : 2147483647;
+        return input_waiting() ? 0 : INT32_MAX;
     if (game->fixed_move_time)
         return game->fixed_move_time;
     if (!game->time_up_check)
-        return 2147483647;
+        return INT32_MAX;
     // 64-bit throughout: the fields hold whatever the commands accepted.
     int side = game->clock_side & 1;
     int64_t t = game->time_left[side], inc = game->increment[side];
@@ -175,7 +175,7 @@ bool apply_level_command(game_t* game, const char* args)
     // the increment in seconds with decimals; a missing increment is 0.
     const char* p = args;
     int64_t moves, base, seconds = 0, inc = 0;
-    if (!read_integer(&p, 0, 2147483647, &moves) || !read_decimal(&p, 60000, 0, MAX_CLOCK_MS, &base))
+    if (!read_integer(&p, 0, INT32_MAX, &moves) || !read_decimal(&p, 60000, 0, MAX_CLOCK_MS, &base))
         return false;
     if (*p == ':') {
         p++;

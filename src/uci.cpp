@@ -11,6 +11,7 @@
 #include "hashtable.h"
 #include "keypressed.h"
 #include "movegen.h"
+#include "number.h"
 #include "play.h"
 #include "search.h"
 #include "threads.h"
@@ -24,37 +25,25 @@ namespace {
 // ---------------------------------------------------------------------------
 // Options
 
-struct uci_variant_t {
-    const char* name;  // the name UCI interfaces and other variant engines use
-    game_factory_t factory;
-};
-
-const uci_variant_t uci_variants[] = {
-    {"chess", new_chess_game},
-    {"spartan", new_spartan_game},
-    {"seirawan", new_seirawan_game},
-    {"berolina", new_berolina_game},
-};
-constexpr int uci_variant_count = sizeof uci_variants / sizeof uci_variants[0];
-
-// The XBoard side's default table (1048576 entries of 24 bytes) in MiB.
-constexpr uint64_t HASH_DEFAULT_MB = 24;
-// The largest count a 32-bit spin box holds; "memory" reads counts at least this large.
-constexpr uint64_t HASH_MAX_MB = 2147483647;
 constexpr uint64_t TT_ENTRY_BYTES = sizeof(tt_entry_t);
+// The XBoard side's default table in MiB.
+constexpr uint64_t HASH_DEFAULT_MB = TT_DEFAULT_ENTRIES * TT_ENTRY_BYTES / 1048576;
+static_assert(HASH_DEFAULT_MB == 24);
+// The largest count a 32-bit spin box holds; "memory" reads counts at least this large.
+constexpr uint64_t HASH_MAX_MB = INT32_MAX;
 
 // ---------------------------------------------------------------------------
 // Session state
 
 game_t* game = nullptr;
-int variant_index = 0;
+int variant_index = 0;  // in variant_records
 uint64_t hash_mb = HASH_DEFAULT_MB;
 bool ponder_option = false;
-char line[65536];
+char line[PROTOCOL_LINE_BYTES];
 // The arguments of the last "position" that set a position up, replayed when a later one
 // brings an unreadable FEN.
-char position_args[65536];
-char position_work[65536];
+char position_args[PROTOCOL_LINE_BYTES];
+char position_work[PROTOCOL_LINE_BYTES];
 move_t root_moves[MAX_MOVES];
 
 constexpr int64_t NOT_GIVEN = INT64_MIN;
@@ -82,8 +71,6 @@ game_hook_t clock_check = nullptr;  // the time check the clock functions instal
 uint64_t go_start_us = 0;
 move_t line_best = 0, line_reply = 0;  // the first two moves of the last reported line
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 bool same_word(const char* a, const char* b)
 {
     for (; *a && *b; a++, b++) {
@@ -99,14 +86,14 @@ bool same_word(const char* a, const char* b)
 char* next_word(char** p)
 {
     char* s = *p;
-    while (is_blank(*s))
+    while (is_white_space(*s))
         s++;
     if (!*s) {
         *p = s;
         return nullptr;
     }
     char* word = s;
-    while (*s && !is_blank(*s))
+    while (*s && !is_white_space(*s))
         s++;
     if (*s)
         *s++ = 0;
@@ -127,7 +114,7 @@ bool read_integer(const char* word, int64_t* value)
     return true;
 }
 
-int32_t clamp_to_int32(int64_t v) { return static_cast<int32_t>(v > 2147483647 ? 2147483647 : v < 0 ? 0 : v); }
+int32_t clamp_to_int32(int64_t v) { return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < 0 ? 0 : v); }
 
 __attribute__((format(printf, 1, 2))) int info_string(const char* format, ...)
 {
@@ -180,20 +167,13 @@ void say_if_reduced(bool full_size)
 bool new_game()
 {
     game_free(game);
-    game = uci_variants[variant_index].factory();
-    if (game) {
-        bool full_size = tt_set_size(game, hash_entries());
-        if (!game_reset(game)) {
-            game_free(game);
-            game = nullptr;
-        } else {
-            say_if_reduced(full_size);
-        }
-    }
+    bool full_size = true;
+    game = game_create(variant_records[variant_index].set_up, hash_entries(), &full_size);
     if (!game) {
         info_string("could not create a game");
         return false;
     }
+    say_if_reduced(full_size);
     install_hooks(game);
     position_args[0] = 0;
     return true;
@@ -488,12 +468,12 @@ void apply_time_limits(game_t* g)
         set_fixed_time(g, clamp_to_int32(go.move_time > 0 ? go.move_time : 1));
     } else if (go.time[side] != NOT_GIVEN) {
         int64_t cs = go.time[side] > 0 ? go.time[side] / 10 : 0;
-        apply_time_command(g, static_cast<int>(cs > 2147483647 ? 2147483647 : cs), 0);
+        apply_time_command(g, static_cast<int>(cs > INT32_MAX ? INT32_MAX : cs), 0);
         for (int c = 0; c < 2; c++)
             g->increment[c] = clamp_to_int32(go.increment[c]);
         g->moves_to_go = clamp_to_int32(go.moves_to_go);
     } else {
-        set_fixed_time(g, 2147483647);  // depth, nodes, mate or nothing: only they end it
+        set_fixed_time(g, INT32_MAX);  // depth, nodes, mate or nothing: only they end it
     }
     clock_check = g->time_up_check;
     g->time_up_check = search_poll;
@@ -515,7 +495,14 @@ void wait_for_stop()
 // ---------------------------------------------------------------------------
 // go
 
-void perft_divide(game_t* g, int64_t depth)
+void print_root_move(move_t m, uint64_t nodes, void*)
+{
+    char buf[16];
+    protocol_print("%s: %" PRIu64 "\n", move_text(m, buf), nodes);
+}
+
+// "go perft N": the leaf count below each root move, then the total.
+void go_perft(game_t* g, int64_t depth)
 {
     if (depth < 1 || depth > 64) {
         info_string("perft depth must be 1 to 64");
@@ -523,21 +510,7 @@ void perft_divide(game_t* g, int64_t depth)
     }
     if (!game_reserve_history(g))
         return;
-    movelist_t list;
-    generate_moves(&list, g, g->board.side_to_move);
-    const bool trusted = g->board.in_check;
-    uint64_t total = 0;
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        make_move(g, m);
-        if (trusted || move_was_legal(g, m)) {
-            uint64_t n = perft(g, static_cast<int>(depth - 1));
-            char buf[16];
-            protocol_print("%s: %" PRIu64 "\n", move_text(m, buf), n);
-            total += n;
-        }
-        unmake_move(g);
-    }
+    uint64_t total = perft_divide(g, static_cast<int>(depth), print_root_move, nullptr);
     protocol_print("\nNodes searched: %" PRIu64 "\n\n", total);
 }
 
@@ -600,7 +573,7 @@ void go_command(char* args)
             int64_t depth = 0;
             if (!read_integer(next_word(&p), &depth))
                 depth = 0;
-            perft_divide(game, depth);
+            go_perft(game, depth);
             return;
         } else if (same_word(word, "wtime")) {
             target = &go.time[white];
@@ -661,11 +634,11 @@ void go_command(char* args)
         apply_time_limits(game);
     }
     game->input_hook = search_poll;
-    int depth = 60;
+    int depth = MAX_SEARCH_DEPTH;
     if (go.depth > 0)
-        depth = go.depth < 60 ? static_cast<int>(go.depth) : 60;
+        depth = go.depth < MAX_SEARCH_DEPTH ? static_cast<int>(go.depth) : MAX_SEARCH_DEPTH;
     else if (go.mate > 0)
-        depth = go.mate < 29 ? static_cast<int>(2 * go.mate + 1) : 60;
+        depth = go.mate < (MAX_SEARCH_DEPTH - 1) / 2 ? static_cast<int>(2 * go.mate + 1) : MAX_SEARCH_DEPTH;
 
     move_t best = 0, reply = 0;
     if (!game_reserve_history(game)) {
@@ -696,9 +669,9 @@ void print_identity()
 {
     protocol_print("id name Tarnwick %s\n", engine_version);
     protocol_print("id author the Tarnwick developers\n");
-    protocol_print("option name UCI_Variant type combo default %s", uci_variants[0].name);
-    for (const uci_variant_t& v : uci_variants)
-        protocol_print(" var %s", v.name);
+    protocol_print("option name UCI_Variant type combo default %s", variant_uci_name(variant_records[0]));
+    for (const variant_record_t& v : variant_records)
+        protocol_print(" var %s", variant_uci_name(v));
     protocol_print("\n");
     protocol_print("option name Hash type spin default %" PRIu64 " min 1 max %" PRIu64 "\n", HASH_DEFAULT_MB,
                    HASH_MAX_MB);
@@ -728,8 +701,8 @@ void setoption_command(char* args)
         std::snprintf(target + n, sizeof name - n, "%s%s", n ? " " : "", word);
     }
     if (same_word(name, "UCI_Variant")) {
-        for (int i = 0; i < uci_variant_count; i++)
-            if (same_word(value, uci_variants[i].name)) {
+        for (int i = 0; i < VARIANT_COUNT; i++)
+            if (same_word(value, variant_uci_name(variant_records[i]))) {
                 variant_index = i;
                 new_game();
                 return;
@@ -800,12 +773,12 @@ void uci_command(char* text)
 
 bool uci_requested(const char* text)
 {
-    while (is_blank(*text))
+    while (is_white_space(*text))
         text++;
     if (std::strncmp(text, "uci", 3) != 0)
         return false;
     for (text += 3; *text; text++)
-        if (!is_blank(*text))
+        if (!is_white_space(*text))
             return false;
     return true;
 }

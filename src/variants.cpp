@@ -7,6 +7,7 @@
 #include "board.h"
 #include "evaluate.h"
 #include "game.h"
+#include "hashtable.h"
 
 namespace {
 
@@ -33,22 +34,24 @@ struct variant_t {
     const char* interface_text;
 };
 
-const variant_t chess = {"Chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-                         pawn_orthodox, pawn_orthodox, "PNBRQK       ", " nbrqkp      ",
-                         " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS, nullptr};
-const variant_t seirawan = {"Seirawan chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -",
-                            pawn_orthodox, pawn_orthodox, "PNBRQK    H E", " nbrqkp   h e",
-                            " NBRQK LCGHKE", "Hawk", "Elephant", SEIRAWAN_PROMOTIONS,
-                            SEIRAWAN_PROMOTIONS, nullptr};
-const variant_t berolina = {"Berolina chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-                            pawn_berolina, pawn_berolina, "PNBRQK       ", " nbrqkp      ",
-                            " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS,
-                            // Steps diagonally forward (two from its first square), captures
-                            // straight ahead, also en passant.
-                            "piece P& fmFfceWifmnA\n"};
-const variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -",
-                           pawn_orthodox, pawn_hoplite, "PNBRQK       ", "      hlcgwk ",
-                           " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, SPARTAN_PROMOTIONS, nullptr};
+// clang-format off
+constexpr variant_t chess = {"Chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                             pawn_orthodox, pawn_orthodox, "PNBRQK       ", " nbrqkp      ",
+                             " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS, nullptr};
+constexpr variant_t seirawan = {"Seirawan chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -",
+                                pawn_orthodox, pawn_orthodox, "PNBRQK    H E", " nbrqkp   h e",
+                                " NBRQK LCGHKE", "Hawk", "Elephant", SEIRAWAN_PROMOTIONS,
+                                SEIRAWAN_PROMOTIONS, nullptr};
+constexpr variant_t berolina = {"Berolina chess", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                                pawn_berolina, pawn_berolina, "PNBRQK       ", " nbrqkp      ",
+                                " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, ORTHODOX_PROMOTIONS,
+                                // Steps diagonally forward (two from its first square), captures
+                                // straight ahead, also en passant.
+                                "piece P& fmFfceWifmnA\n"};
+constexpr variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -",
+                               pawn_orthodox, pawn_hoplite, "PNBRQK       ", "      hlcgwk ",
+                               " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, SPARTAN_PROMOTIONS, nullptr};
+// clang-format on
 
 game_t* set_up(const variant_t& v)
 {
@@ -90,3 +93,33 @@ game_t* new_chess_game() { return set_up(chess); }
 game_t* new_seirawan_game() { return set_up(seirawan); }
 game_t* new_berolina_game() { return set_up(berolina); }
 game_t* new_spartan_game() { return set_up(spartan); }
+
+const variant_record_t variant_records[VARIANT_COUNT] = {
+    {"normal", "chess", chess.name, new_chess_game, true, 0},
+    {"spartan", nullptr, spartan.name, new_spartan_game, true, 4},
+    {"seirawan", nullptr, seirawan.name, new_seirawan_game, true, 5},
+    {"berolina", nullptr, berolina.name, new_berolina_game, true, 2},
+};
+
+const variant_record_t* variant_by_name(const char* name)
+{
+    for (const variant_record_t& v : variant_records)
+        if (!std::strcmp(name, v.name))
+            return &v;
+    return nullptr;
+}
+
+game_t* game_create(game_factory_t set_up, uint64_t table_entries, bool* full_table)
+{
+    game_t* game = set_up();
+    if (!game)
+        return nullptr;
+    bool full = tt_set_size(game, table_entries);
+    if (!game_reset(game)) {
+        game_free(game);
+        return nullptr;
+    }
+    if (full_table)
+        *full_table = full;
+    return game;
+}

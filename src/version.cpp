@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "build_date.h"
+#include "variants.h"
 
 #ifndef TARNWICK_VERSION
 #error "TARNWICK_VERSION comes from the project's version in CMakeLists.txt"
@@ -24,6 +25,13 @@ const char* const engine_build_text = TARNWICK_VERSION " [" TARNWICK_BUILD_DATE 
 
 namespace {
 
+// The protocol names of the variants, with the separator between them.
+void print_variant_names(FILE* out, const char* separator)
+{
+    for (int i = 0; i < VARIANT_COUNT; i++)
+        std::fprintf(out, "%s%s", i ? separator : "", variant_records[i].name);
+}
+
 void print_usage(FILE* out, const char* program)
 {
     std::fprintf(out,
@@ -31,14 +39,20 @@ void print_usage(FILE* out, const char* program)
                  "         Plays over the XBoard/WinBoard protocol (version 2) on standard input and\n"
                  "         standard output; a chess interface such as XBoard starts it. When the first\n"
                  "         line it reads is \"uci\", it speaks the UCI protocol instead.\n"
-                 "       %s perft DEPTH [--variant normal|spartan|seirawan|berolina]\n"
+                 "       %s perft DEPTH [--variant ",
+                 program, program);
+    print_variant_names(out, "|");
+    std::fprintf(out,
+                 "]\n"
                  "                [--fen FEN] [--moves \"e2e4 e7e5\"] [--divide]\n"
                  "         Counts the legal move sequences of DEPTH plies (per root move with --divide).\n"
                  "       %s bench [DEPTH]\n"
                  "         Searches a fixed set of positions; prints the node count and the speed.\n"
                  "       %s --help | -h | --version\n"
-                 "Variants: normal, spartan, seirawan, berolina. Manual page: man 6 tarnwick\n",
-                 program, program, program, program);
+                 "Variants: ",
+                 program, program);
+    print_variant_names(out, ", ");
+    std::fprintf(out, ". Manual page: man 6 tarnwick\n");
 }
 
 char program_name[256];

@@ -1,6 +1,7 @@
 #include "xboard.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <ctime>
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <cstring>
 
 #include "bitboard.h"
+#include "commands.h"
 #include "evaluate.h"
 #include "game.h"
 #include "genrand.h"
+#include "hashtable.h"
 #include "hashkey.h"
 #include "keypressed.h"
 #include "play.h"
@@ -36,8 +39,6 @@ int letter_to_type(char c)
         p = std::strchr(notation_letters, c - 'a' + 'A');
     return p ? static_cast<int>(p - notation_letters) : -1;
 }
-
-int text_square(const char* p) { return (p[0] - 'a') + 8 * (p[1] - '1'); }
 
 void list_moves_on_stderr(const movelist_t* list)
 {
@@ -90,7 +91,7 @@ bool parse_user_move(game_t* game, const char* text)
     if (len >= 2 && c[1] == '@') {
         // Step 5. Drop form: the first move placing that type on that square.
         if (len >= 4) {
-            int type = letter_to_type(c[0]), to = text_square(text + 2);
+            int type = letter_to_type(c[0]), to = parse_square(text + 2);
             for (int i = 0; i < list.count && chosen < 0; i++)
                 if (record_type(put_record(list.moves[i], 0)) == type && move_destination(list.moves[i]) == to &&
                     move_n_put(list.moves[i]) > 0)
@@ -115,7 +116,7 @@ bool parse_user_move(game_t* game, const char* text)
         // Step 7. Coordinate form.
         if (len < 4)
             return list_moves_on_stderr(&list), false;
-        int o = text_square(text), d = text_square(text + 2);
+        int o = parse_square(text), d = parse_square(text + 2);
         int i = find_move(&list, o, d);
         if (len == 4 || c[4] == ' ') {
             if (i < 0)
@@ -165,25 +166,15 @@ bool parse_user_move(game_t* game, const char* text)
 
 const char* move_to_coordinates(move_t m, char* buf)
 {
-    int n_lift = move_n_lift(m), n_put = move_n_put(m);
     buf[0] = 0;
-    if (n_put == 0)
+    if (move_n_put(m) == 0)
         return buf;
     char letter = 0;
     int from = move_origin(m), to = move_destination(m);
     if (move_from_holdings(m)) {
-        unsigned g = last_put_record(m);
-        letter = notation_letters[record_type(g)];
-        if (n_lift == 2 && n_put == 3 && record_square(g) != from) {
-            // Castling with the piece gated on the rook square: rook square onto king square.
-            if (from >= to) {
-                from = to - 2;
-                to = to + 2;
-            } else {
-                from = to + 1;
-                to = to - 2;
-            }
-        }
+        letter = notation_letters[record_type(last_put_record(m))];
+        if (is_castling_gated_on_rook_square(m))
+            rook_square_castling_text(m, &from, &to);
     } else if (is_promotion(m)) {
         letter = notation_letters[record_type(put_record(m, 0))];
     }
@@ -204,18 +195,18 @@ bool prompt_on = true;
 game_factory_t game_factory = new_chess_game;
 bool ponder_enabled = false;
 char* output_buffer = nullptr;
-char input_line[65536];
+char input_line[PROTOCOL_LINE_BYTES];
 movelist_t current_moves;
 
 // State of the command loop.
 game_t* game = nullptr;
 int engine_side = black;
 bool engine_active = true;
-int search_depth = 60;
+int search_depth = MAX_SEARCH_DEPTH;
 int nps_rate = -1;
 int64_t move_time_ms = 0;  // fixed time per move from "st"; 0 = none
-uint64_t hash_entries = 1048576;
-char line[65536];
+uint64_t hash_entries = TT_DEFAULT_ENTRIES;
+char line[PROTOCOL_LINE_BYTES];
 int depth_cap = 0;  // a harness's upper bound on the depth limit; 0 = none
 bool fixed_time_control = false;  // the last time control was "st", not "level"
 bool paused = false;              // "pause" between searches: no search starts until "resume"
@@ -233,7 +224,6 @@ bool input_ended = false;  // standard input ended during a search
 bool thinking_silenced = false;
 print_hook_t silenced_thinking = nullptr;  // the game's thinking hook while a stopped search is silenced
 
-const char* const variant_names[] = {"normal", "spartan", "seirawan", "berolina", nullptr};
 bool engine_opponent = false;  // "computer" since the last "new"
 
 bool exact(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
@@ -242,8 +232,6 @@ bool contains(const char* text, const char* word) { return std::strstr(text, wor
 
 // The text after the first n characters, or an empty text for a shorter line.
 const char* argument(const char* text, size_t n) { return std::strlen(text) > n ? text + n : ""; }
-
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Cuts the line at its first line feed and removes the white space before it.
 void trim_line_end(char* text)
@@ -268,7 +256,7 @@ const char* skip_white_space(const char* text)
 // letter. Only such text is answered "Illegal move" when no move fits it.
 bool looks_like_move(const char* text)
 {
-    auto is_square = [](const char* p) { return p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8'; };
+    auto is_square = [](const char* p) { return parse_square(p) >= 0; };
     auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     size_t n = std::strcspn(text, " \t");
     if (n == 3 || n == 5)
@@ -295,15 +283,9 @@ bool looks_like_move(const char* text)
 // the table came out smaller than asked for.
 game_t* create_game()
 {
-    game_t* g = game_factory();
-    if (!g)
-        return nullptr;
-    bool full_size = tt_set_size(g, hash_entries);
-    if (!game_reset(g)) {
-        game_free(g);
-        return nullptr;
-    }
-    if (!full_size)
+    bool full_size = true;
+    game_t* g = game_create(game_factory, hash_entries, &full_size);
+    if (g && !full_size)
         protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", g->tt_size);
     return g;
 }
@@ -361,11 +343,12 @@ __attribute__((format(printf, 2, 0))) int write_output(const char* prefix, const
 {
     if (!output_buffer)
         return 0;
-    int n = std::vsnprintf(output_buffer, 65536, format, ap);
-    if (n > 65535)
-        output_buffer[65534] = '\n';
+    constexpr int longest = static_cast<int>(PROTOCOL_LINE_BYTES) - 1;
+    int n = std::vsnprintf(output_buffer, PROTOCOL_LINE_BYTES, format, ap);
+    if (n > longest)
+        output_buffer[longest - 1] = '\n';
     std::printf("%s%s", prefix, output_buffer);
-    return n < 0 ? 0 : (n > 65535 ? 65535 : n);
+    return n < 0 ? 0 : (n > longest ? longest : n);
 }
 
 // ---------------------------------------------------------------------------
@@ -446,26 +429,40 @@ void print_features()
                    "nps=1 smp=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
                    engine_version, engine_build_text);
     protocol_print("feature variants=\"");
-    for (int i = 0; variant_names[i]; i++)
-        protocol_print("%s%s", i ? "," : "", variant_names[i]);
+    const char* separator = "";
+    for (const variant_record_t& v : variant_records)
+        if (v.announced) {
+            protocol_print("%s%s", separator, v.name);
+            separator = ",";
+        }
     protocol_print("\"\n");
     protocol_print("feature done=1\n");
 }
 
+// Names of variants the engine does not play that an interface may send: the game keeps its
+// variant. Each is tested at its rank among the names of the variants played.
+struct unplayed_variant_t {
+    const char* name;
+    int match_rank;
+};
+const unplayed_variant_t unplayed_variants[] = {{"fischerandom", 1}, {"pocketknight", 3}};
+
+// The variant the text names (the name it holds, of the lowest rank); else it stays.
 void select_variant(const char* text)
 {
-    if (contains(text, "normal"))
-        game_factory = new_chess_game;
-    else if (contains(text, "fischerandom"))
-        ;
-    else if (contains(text, "berolina"))
-        game_factory = new_berolina_game;
-    else if (contains(text, "pocketknight"))
-        ;
-    else if (contains(text, "spartan"))
-        game_factory = new_spartan_game;
-    else if (contains(text, "seirawan"))
-        game_factory = new_seirawan_game;
+    int rank = INT_MAX;
+    game_factory_t chosen = game_factory;
+    for (const variant_record_t& v : variant_records)
+        if (v.match_rank < rank && contains(text, v.name)) {
+            rank = v.match_rank;
+            chosen = v.set_up;
+        }
+    for (const unplayed_variant_t& u : unplayed_variants)
+        if (u.match_rank < rank && contains(text, u.name)) {
+            rank = u.match_rank;
+            chosen = game_factory;
+        }
+    game_factory = chosen;
     // The variant's piece definitions for the interface (Berolina's pawn), complete lines.
     if (replace_game() && game->setup_text)
         protocol_print("%s", game->setup_text);
@@ -548,7 +545,7 @@ void set_depth_limit(const char* text)
     // Only a line that starts with the word: "sd", blanks, the depth.
     int64_t depth;
     const char* p = text + 2;
-    if (prefix(text, "sd") && read_integer(&p, -2147483647 - 1, 2147483647, &depth))
+    if (prefix(text, "sd") && read_integer(&p, INT32_MIN, INT32_MAX, &depth))
         search_depth = static_cast<int>(depth);
 }
 
@@ -556,7 +553,7 @@ void set_nps(const char* text)
 {
     const char* p = argument(text, 4);
     int64_t rate;
-    if (!read_integer(&p, 0, 2147483647, &rate))
+    if (!read_integer(&p, 0, INT32_MAX, &rate))
         return;
     nps_rate = static_cast<int>(rate);
     if (game) {
@@ -571,7 +568,7 @@ void set_node_limit(const char* text)
     // Unreadable is 0 (no limit); out of range keeps the limit.
     const char* p = argument(text, 9);
     int64_t count = 0;
-    if (!read_integer(&p, 0, 4294967295, &count)) {
+    if (!read_integer(&p, 0, UINT32_MAX, &count)) {
         const char* q = skip_white_space(p);
         if ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+')
             return;
@@ -585,9 +582,9 @@ void set_memory(const char* text)
 {
     const char* p = argument(text, 7);
     int64_t megabytes;
-    if (!read_integer(&p, 0, 4294967295, &megabytes))
+    if (!read_integer(&p, 0, UINT32_MAX, &megabytes))
         return;
-    hash_entries = static_cast<uint64_t>(megabytes) * 1048576u / 24u;
+    hash_entries = static_cast<uint64_t>(megabytes) * 1048576u / sizeof(tt_entry_t);
     if (game && !tt_set_size(game, hash_entries))
         protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
 }
@@ -644,8 +641,9 @@ pass_e cmd_protover(const char*)
 
 pass_e cmd_variants(const char*)
 {
-    for (int i = 0; variant_names[i]; i++)
-        std::printf("%s\n", variant_names[i]);
+    for (const variant_record_t& v : variant_records)
+        if (v.announced)
+            std::printf("%s\n", v.name);
     return PASS_FULL;
 }
 
@@ -665,7 +663,7 @@ pass_e cmd_new(const char*)
     }
     if (!replace_game())
         return PASS_END;
-    search_depth = 60;
+    search_depth = MAX_SEARCH_DEPTH;
     nps_rate = -1;
     engine_side = black;
     engine_active = true;
@@ -1123,7 +1121,7 @@ void end_of_input(game_t* g)
 bool is_ponder_hit(const char* text)
 {
     move_t expected = pondered_move();
-    if (!expected || think_depth() < 60 || nps_rate >= 0)
+    if (!expected || think_depth() < MAX_SEARCH_DEPTH || nps_rate >= 0)
         return false;
     if (prefix(text, "usermove "))
         text = skip_white_space(text + std::strlen("usermove"));
@@ -1222,10 +1220,9 @@ void send_engine_move(const game_t* g)
     }
     unsigned gated = last_put_record(m);
     char letter = lower(notation_letters[record_type(gated)]);
-    if (n_lift == 2 && n_put == 3 && record_square(gated) != from) {
-        // Castling with the piece gated on the rook square: rook square onto king square.
-        int rook_square = from >= to ? to - 2 : to + 1;
-        int king_square = from >= to ? to + 2 : to - 2;
+    if (is_castling_gated_on_rook_square(m)) {
+        int rook_square, king_square;
+        rook_square_castling_text(m, &rook_square, &king_square);
         protocol_print("move %s%s%c\n", square_name(rook_square), square_name(king_square), letter);
         return;
     }
@@ -1420,103 +1417,6 @@ int main_loop()
     }
 }
 
-game_factory_t factory_by_name(const char* name)
-{
-    if (!std::strcmp(name, "spartan"))
-        return new_spartan_game;
-    if (!std::strcmp(name, "seirawan"))
-        return new_seirawan_game;
-    if (!std::strcmp(name, "berolina"))
-        return new_berolina_game;
-    if (!std::strcmp(name, "normal"))
-        return new_chess_game;
-    return nullptr;
-}
-
-// tarnwick perft DEPTH [--variant V] [--fen FEN] [--moves "M1 M2"] [--divide]
-int perft_command(int argc, char** argv)
-{
-    int depth = argc > 2 ? std::atoi(argv[2]) : 1;
-    game_factory_t factory = new_chess_game;
-    const char* fen = nullptr;
-    const char* moves = nullptr;
-    bool divide = false;
-    for (int i = 3; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--variant") && i + 1 < argc) {
-            factory = factory_by_name(argv[++i]);
-            if (!factory) {
-                std::fprintf(stderr, "unknown variant: %s\n", argv[i]);
-                return 2;
-            }
-        } else if (!std::strcmp(argv[i], "--fen") && i + 1 < argc) {
-            fen = argv[++i];
-        } else if (!std::strcmp(argv[i], "--moves") && i + 1 < argc) {
-            moves = argv[++i];
-        } else if (!std::strcmp(argv[i], "--divide")) {
-            divide = true;
-        } else {
-            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
-            return 2;
-        }
-    }
-    game_t* g = factory();
-    if (!g || (tt_set_size(g, 1), !game_reset(g))) {
-        std::fprintf(stderr, "could not create a game\n");
-        game_free(g);
-        return 2;
-    }
-    if (fen)
-        fen_read(g, fen);
-    for (const char* p = moves ? moves : ""; *p;) {
-        while (*p == ' ')
-            p++;
-        size_t n = 0;
-        while (p[n] && p[n] != ' ')
-            n++;
-        if (!n)
-            break;
-        char word[256];
-        bool ok = n < sizeof word;
-        if (ok) {
-            std::memcpy(word, p, n);
-            word[n] = 0;
-            game_reserve_history(g);
-            ok = parse_user_move(g, word);
-        }
-        if (!ok) {
-            std::fprintf(stderr, "Illegal move: %.*s\n", static_cast<int>(n), p);
-            game_free(g);
-            return 2;
-        }
-        p += n;
-    }
-    game_reserve_history(g);
-    uint64_t t0 = now_us(), nodes = 0;
-    if (divide && depth >= 1) {
-        movelist_t list;
-        generate_moves(&list, g, g->board.side_to_move);
-        bool trusted = g->board.in_check;
-        for (int i = 0; i < list.count; i++) {
-            move_t m = list.moves[i];
-            make_move(g, m);
-            if (trusted || move_was_legal(g, m)) {
-                uint64_t n = perft(g, depth - 1);
-                char buf[16];
-                std::printf("%s: %" PRIu64 "\n", move_to_coordinates(m, buf), n);
-                nodes += n;
-            }
-            unmake_move(g);
-        }
-    } else {
-        nodes = perft(g, depth);
-    }
-    uint64_t ms = (now_us() - t0) / 1000;
-    std::printf("Nodes searched: %" PRIu64 "\n", nodes);
-    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? nodes * 1000 / ms : nodes * 1000);
-    game_free(g);
-    return 0;
-}
-
 }  // namespace
 
 void protocol_serve_line(char* text)
@@ -1528,11 +1428,11 @@ void protocol_serve_line(char* text)
 void protocol_start()
 {
     // Settings, output buffer, process-wide tables, output hooks, streams.
-    search_depth = 60;
+    search_depth = MAX_SEARCH_DEPTH;
     nps_rate = -1;
     move_time_ms = 0;
     if (!output_buffer)
-        output_buffer = static_cast<char*>(std::malloc(65536));
+        output_buffer = static_cast<char*>(std::malloc(PROTOCOL_LINE_BYTES));
     attack_init(pawn_orthodox, pawn_hoplite);
     init_square_names(8, 8);
     eval_init();
@@ -1546,7 +1446,7 @@ void protocol_start()
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     game = nullptr;
     current_moves.count = 0;
-    hash_entries = 1048576;
+    hash_entries = TT_DEFAULT_ENTRIES;
     engine_side = black;
     engine_active = true;
     game_factory = new_chess_game;
@@ -1580,7 +1480,7 @@ int xboard_main(int argc, char** argv)
     if (argc >= 2 && !std::strcmp(argv[1], "perft"))
         return perft_command(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "bench"))
-        return bench_command(argc >= 3 ? std::atoi(argv[2]) : 6, argc >= 4 ? std::atoi(argv[3]) : 1);
+        return bench_command(argc >= 3 ? std::atoi(argv[2]) : BENCH_DEPTH, argc >= 4 ? std::atoi(argv[3]) : 1);
 
     return main_loop();
 }

@@ -2,11 +2,16 @@
 // commands served while a search runs.
 #pragma once
 
+#include <cstddef>
+
 #include "move.h"
 
 struct game_t;
 
-// printf-like protocol output on standard output (one 64 KiB buffer).
+// The longest line the protocol drivers read or write, its terminating NUL included.
+inline constexpr size_t PROTOCOL_LINE_BYTES = 65536;
+
+// printf-like protocol output on standard output (one buffer of PROTOCOL_LINE_BYTES).
 int protocol_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, with "telluser " in front.
 int protocol_telluser(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -77,11 +77,9 @@ void expect_thinks_allocate_nothing()
     for (const position_t& p : positions) {
         SCOPED_TRACE(p.fen);
         long at_start = allocation_calls.load();
-        game_t* game = p.factory();
+        game_t* game = game_create(p.factory, 1 << 16);
         ASSERT_NE(game, nullptr);
         ASSERT_GT(allocation_calls.load(), at_start) << "the counter must see the game being created";
-        tt_set_size(game, 1 << 16);
-        ASSERT_TRUE(game_reset(game));
         fen_read(game, p.fen);
         ASSERT_TRUE(game_reserve_history(game));
         game->out_print = game->out_thinking = nullptr;

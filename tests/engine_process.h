@@ -434,10 +434,8 @@ public:
         init_square_names(8, 8);
         eval_init();
         zobrist_init();
-        game_ = factory();
+        game_ = game_create(factory, 1024);
         if (!game_) throw std::runtime_error("tracker: no game");
-        tt_set_size(game_, 1024);
-        if (!game_reset(game_)) throw std::runtime_error("tracker: reset failed");
         if (fen) fen_read(game_, fen);
     }
 

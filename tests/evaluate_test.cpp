@@ -56,8 +56,8 @@ TEST_F(EvaluateTest, KingDangerFollowsTheLogisticCurve)
 TEST_F(EvaluateTest, PieceWeightsAreTheSameInEveryVariant)
 {
     const int32_t expected[PIECE_TYPES] = {1, 8, 8, 12, 24, 8, 1, 12, 16, 20, 20, 8, 20};
-    for (const variant_case_t& v : variants) {
-        start(v.factory);
+    for (const variant_record_t& v : variant_records) {
+        start(v.set_up);
         for (int t = 0; t < PIECE_TYPES; t++) EXPECT_EQ(piece_weight[t], expected[t]) << v.name << " type " << t;
     }
 }
@@ -143,8 +143,8 @@ TEST_F(EvaluateTest, PieceSquareBonusesFollowTheBlackPawnKind)
         EXPECT_EQ(piece_square[c.type][relative_square[c.colour][c.square]], c.expected)
             << game->variant_name << " type " << c.type << " on " << square_name(c.square);
     }
-    for (const variant_case_t& v : variants) {
-        start(v.factory);
+    for (const variant_record_t& v : variant_records) {
+        start(v.set_up);
         for (int s = 0; s < 64; s++) {
             EXPECT_EQ(piece_square[KING][s], 0);
             EXPECT_EQ(piece_square[SKING][s], 0);
@@ -366,8 +366,8 @@ TEST_F(EvaluateTest, PositionsWithoutKingsGiveFiniteScores)
         "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w - - 0 1",
         "4K3/8/8/8/8/8/8/4k3 w - - 0 1",
     };
-    for (const variant_case_t& v : variants) {
-        start(v.factory);
+    for (const variant_record_t& v : variant_records) {
+        start(v.set_up);
         for (const char* fen : fens) {
             int w = score(fen, white);
             EXPECT_EQ(evaluate(game, black), -w) << v.name << ": " << fen;

@@ -143,6 +143,10 @@ const input_case_t input_cases[] = {
     {new_chess_game, "k3r3/8/8/8/8/8/8/4K2R w K - 0 1", "h1h2", nullptr, LISTING},
     {new_chess_game, "k3r3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", nullptr, LISTING},
     {new_chess_game, "k3r3/8/8/8/8/8/8/4K2R w K - 0 1", "e1f1", "e1f1", NO_LISTING},
+    // A square off the board names no square: "i2" is not read as a3, nor "i1" as a2.
+    {new_chess_game, nullptr, "a2i2", nullptr, LISTING},
+    {new_chess_game, nullptr, "i1a3", nullptr, LISTING},
+    {new_chess_game, nullptr, "N@i2", nullptr, LISTING},
     // Berolina pawns step diagonally.
     {new_berolina_game, nullptr, "d2f4", "d2f4", NO_LISTING},
     {new_berolina_game, nullptr, "d2d4", nullptr, LISTING},

@@ -163,20 +163,17 @@ TEST_P(ReferenceTest, RootMovesMatchTheDivideCounts)
     for (const auto& [move, count] : expected.counts) total += count;
     if (total > perft_limit()) GTEST_SKIP() << "divide count above the limit";
     start_from_fen();
-    movelist_t list;
-    generate_moves(&list, game, game->board.side_to_move);
-    const bool evasions = game->board.in_check;
     std::map<std::string, uint64_t> got;
-    for (int i = 0; i < list.count; i++) {
-        move_t m = list.moves[i];
-        make_move(game, m);
-        if (evasions || move_was_legal(game, m)) {
+    const uint64_t sum = perft_divide(
+        game, expected.depth,
+        [](move_t m, uint64_t nodes, void* context) {
+            auto& counts = *static_cast<std::map<std::string, uint64_t>*>(context);
             std::string text = coordinates(m);
-            EXPECT_EQ(got.count(text), 0u) << "two root moves read " << text;
-            got[text] = perft(game, expected.depth - 1);
-        }
-        unmake_move(game);
-    }
+            EXPECT_EQ(counts.count(text), 0u) << "two root moves read " << text;
+            counts[text] = nodes;
+        },
+        &got);
+    EXPECT_EQ(sum, total) << "the total of the root moves";
     for (const auto& [move, count] : expected.counts) {
         auto it = got.find(move);
         if (it == got.end())

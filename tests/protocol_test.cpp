@@ -243,6 +243,11 @@ TEST(ProtocolHandshake, VariantCommandStartsANewGameOfTheNamedVariant)
         {{"variant spartan", "variant xiangqi"}, "#[Spartan chess] 0w>", {}},
         {{"variant spartan", "variant normal"}, "#[Chess] 0w>", {}},
         {{"variant fischerandom"}, "#[Chess] 0w>", {}},
+        // A text naming several variants: the names are tested in a fixed order, the first
+        // found chooses (one the engine does not play keeps the variant).
+        {{"variant seirawan berolina"}, "#[Berolina chess] 0w>", {pawn}},
+        {{"variant seirawan", "variant berolina fischerandom"}, "#[Seirawan chess] 0w>", {}},
+        {{"variant spartan seirawan pocketknight"}, "#[Chess] 0w>", {}},
         {{"variant spartan", "new"}, "#[Spartan chess] 0w>", {}},
         {{"variant spartan", "force", "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, "#[Spartan chess] 0w>", {}},
     };

@@ -55,14 +55,8 @@ inline void build_tables()
 // could not be made.
 inline game_t* set_up_game(game_factory_t factory, const char* fen = nullptr, uint64_t table_entries = 1024)
 {
-    game_t* game = factory();
-    if (!game) return nullptr;
-    tt_set_size(game, table_entries);
-    if (!game_reset(game)) {
-        game_free(game);
-        return nullptr;
-    }
-    if (fen) fen_read(game, fen);
+    game_t* game = game_create(factory, table_entries);
+    if (game && fen) fen_read(game, fen);
     return game;
 }
 
@@ -105,21 +99,11 @@ protected:
     }
 };
 
-struct variant_case_t {
-    const char* name;  // the protocol's variant name
-    game_factory_t factory;
-};
-inline constexpr variant_case_t variants[] = {{"normal", new_chess_game},
-                                              {"spartan", new_spartan_game},
-                                              {"seirawan", new_seirawan_game},
-                                              {"berolina", new_berolina_game}};
-
-// The set-up of the variant of that name, or null.
+// The set-up of the variant of that protocol name, or null.
 inline game_factory_t factory_of(const std::string& name)
 {
-    for (const variant_case_t& v : variants)
-        if (name == v.name) return v.factory;
-    return nullptr;
+    const variant_record_t* v = variant_by_name(name.c_str());
+    return v ? v->set_up : nullptr;
 }
 
 // ---------------------------------------------------------------------------
