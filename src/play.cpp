@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "genrand.h"
-#include "keypressed.h"
+#include "platform.h"
 #include "movegen.h"
 #include "search.h"
 #include "threads.h"

@@ -9,7 +9,7 @@
 #include "board.h"
 #include "game.h"
 #include "hashtable.h"
-#include "keypressed.h"
+#include "platform.h"
 #include "movegen.h"
 #include "number.h"
 #include "play.h"

@@ -15,7 +15,7 @@
 #include "genrand.h"
 #include "hashtable.h"
 #include "hashkey.h"
-#include "keypressed.h"
+#include "platform.h"
 #include "play.h"
 #include "search.h"
 #include "movegen.h"

@@ -2,7 +2,7 @@
 // console.
 #include <gtest/gtest.h>
 
-#include "keypressed.h"
+#include "platform.h"
 
 #include "test_support.h"
 
