@@ -297,15 +297,21 @@ void start_long_search(engine_t& e)
     e.until(is_thinking, "the first thinking line");
 }
 
+// The engine's threads with one core, counted after a helper has run once: a thread
+// sanitizer starts a thread of its own with the first helper.
+int threads_alone(engine_t& e)
+{
+    e.send("cores 2");
+    e.send("cores 1");
+    e.sync();
+    return engine_threads(e);
+}
+
 TEST(ParallelProtocol, CoresSentDuringAThinkTakesEffectFromTheNextSearch)
 {
     engine_t e;
     e.start_xboard();
-    // A thread sanitizer starts a thread of its own with the first helper.
-    e.send("cores 2");
-    e.send("cores 1");
-    e.sync();
-    const int alone = engine_threads(e);
+    const int alone = threads_alone(e);
     ASSERT_GT(alone, 0);
     tracker_t tracker;
     start_long_search(e);
@@ -346,10 +352,7 @@ TEST(ParallelProtocol, AnalysisWithHelpersFollowsMovesUndoCoresAndNew)
 {
     engine_t e;
     e.start_xboard();
-    e.send("cores 2");
-    e.send("cores 1");
-    e.sync();
-    const int alone = engine_threads(e);
+    const int alone = threads_alone(e);
     e.send("new");
     e.send("cores 3");
     e.send("post");
