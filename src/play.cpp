@@ -304,12 +304,15 @@ bool examine_root_moves(think_state_t& t)
     t.t1 = now_us();
 
     int legal = list.count;
+    int left_out = 0;  // legal moves the interface left out
     for (int i = 0; i < list.count; i++) {
         move_t m = list.moves[i];
         root.order[i] = i;
         // Against an engine a castling gated on the rook's square is left out like an illegal move.
-        bool is_legal = move_is_legal(b, m) && root_move_allowed(game, m) &&
+        const bool rule_legal = move_is_legal(b, m);
+        bool is_legal = rule_legal && root_move_allowed(game, m) &&
                         !(game->engine_opponent && is_castling_gated_on_rook_square(m));
+        left_out += rule_legal && !is_legal;
         make_move(game, m);
         root.gives_check[i] = side_in_check(game, 1 - side);
         int s0 = 0;
@@ -341,7 +344,8 @@ bool examine_root_moves(think_state_t& t)
     sort_order(root.order, list.count, root.sort_key);
     t.legal = legal;
     t.best = root.order[0];
-    if (legal == 1) {
+    // One move left by the interface's choice is still analysed in depth.
+    if (legal == 1 && !(left_out > 0 && game->analyse_mode)) {
         if (game->out_thinking) {
             char text[256];
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[t.best]),
@@ -462,6 +466,10 @@ void search_iteration_lines(think_state_t& t, int d, int reported)
     t.iterated = true;
     const int wanted = t.lines < t.legal ? t.lines : t.legal;
     working_lines.count = 0;
+    if (shown_lines.count == 0) {
+        game->pv[0][0] = root.list.moves[t.best];
+        game->pv_len[0] = 1;
+    }
     for (int j = 0; j < t.legal; j++) {
         const bool filling = working_lines.count < wanted;
         const int floor = filling ? -MATE : working_lines.line[wanted - 1].score;
@@ -548,12 +556,15 @@ void report_iteration(const think_state_t& t, int reported)
         report_line(t, reported, t.best_score);
         return;
     }
-    // Several lines: each in turn as the root line, numbered, best first; a stopped iteration
-    // has nothing new to show.
-    // A limited level searches more lines than the MultiPV the user asked for: only those
-    // are shown (one line without its number).
-    if (game->search_aborted)
+    // Several lines: each in turn as the root line, numbered, best first. A limited level
+    // searches more lines than the MultiPV the user asked for: only those are shown (one line
+    // without its number). A stopped iteration has nothing new to show, unless none was
+    // completed: then the move it would play.
+    if (game->search_aborted) {
+        if (shown_lines.count == 0)
+            report_line(t, reported, t.best_score);
         return;
+    }
     const int asked = option_value(OPTION_MULTIPV);
     const int shown = asked < shown_lines.count ? asked : shown_lines.count;
     for (int k = 0; k < shown; k++) {

@@ -10,12 +10,12 @@ namespace {
 
 // The tunable numbers of the strength limit, calibrated against Fairy-Stockfish's UCI_Elo
 // scale (docs/strength.md): the node budget doubles every elo_per_doubling points above
-// ELO_MIN, and the noise falls in a straight line from ELO_MIN to ELO_MAX.
+// ELO_MIN, and the noise falls with the square of the distance to ELO_MAX, so that it is
+// large at the bottom and small near the top.
 struct strength_table_t {
     double nodes_at_min;
     double elo_per_doubling;
     int noise_at_min_cp;
-    int noise_at_max_cp;
     int lines;             // candidate lines a limited think searches exactly
     int won_score;         // a score at least this is a won position: never given away
     int random_noise_cp;   // XBoard's random mode
@@ -23,10 +23,9 @@ struct strength_table_t {
 };
 
 constexpr strength_table_t strength_table = {
-    /* nodes_at_min */ 40,
-    /* elo_per_doubling */ 150,
-    /* noise_at_min_cp */ 260,
-    /* noise_at_max_cp */ 10,
+    /* nodes_at_min */ 20,
+    /* elo_per_doubling */ 120,
+    /* noise_at_min_cp */ 300,
     /* lines */ 4,
     /* won_score */ 300,
     /* random_noise_cp */ 12,
@@ -59,8 +58,8 @@ strength_t current_strength()
     const int elo = option_value(OPTION_ELO);
     const double above = static_cast<double>(elo - ELO_MIN);
     const double nodes = s.nodes_at_min * std::exp2(above / s.elo_per_doubling);
-    const int noise = s.noise_at_min_cp +
-                      (s.noise_at_max_cp - s.noise_at_min_cp) * (elo - ELO_MIN) / (ELO_MAX - ELO_MIN);
+    const double below_top = static_cast<double>(ELO_MAX - elo) / (ELO_MAX - ELO_MIN);
+    const int noise = static_cast<int>(s.noise_at_min_cp * below_top * below_top);
     return {true, static_cast<uint64_t>(nodes), s.lines, noise};
 }
 

@@ -200,10 +200,10 @@ TEST_F(Options, ChoiceNeverGivesUpAMateAWinOrLetsAMateIn)
 }
 
 // The noise grows as the level falls: the share of thinks that leave the best line behind
-// for one 60 centipawns worse.
+// for one 30 centipawns worse.
 TEST_F(Options, NoiseGrowsAsTheLevelFalls)
 {
-    const int32_t scores[] = {60, 0, 0, 0};
+    const int32_t scores[] = {30, 0, 0, 0};
     int previous = -1;
     for (const char* elo : {"2800", "2000", "1200", "600"}) {
         set(OPTION_LIMIT_STRENGTH, "true");
@@ -217,7 +217,7 @@ TEST_F(Options, NoiseGrowsAsTheLevelFalls)
         EXPECT_GT(worse, previous) << "at " << elo;
         previous = worse;
     }
-    EXPECT_GT(previous, 250) << "the weakest level mostly misses a 60 centipawn difference";
+    EXPECT_GT(previous, 250) << "the weakest level mostly misses a 30 centipawn difference";
 }
 
 TEST_F(Options, LowerLevelsSearchFewerNodes)
@@ -260,6 +260,60 @@ TEST_F(Options, WeakestLevelKeepsAWonPositionWon)
         EXPECT_GE(white_score, 300) << move << " gives the win away";
     }
     EXPECT_GE(played.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Move Overhead is held back for every move still to play: the reserve grows with it and
+// the move's budget shrinks; with 0 the engine's own reserve stays as it was.
+TEST_F(Options, MoveOverheadRaisesTheClockReserve)
+{
+    struct {
+        int64_t clock_cs, increment_ms;
+        const char* overhead;
+    } cases[] = {
+        {6000, 0, "200"},    // one minute, sudden death
+        {1000, 100, "300"},  // ten seconds and a tenth
+        {30000, 0, "1000"},   // five minutes: the per-move reserves outweigh the 2% share
+    };
+    for (const auto& c : cases) {
+        game_free(game);
+        game = game_new();
+        ASSERT_NE(game, nullptr);
+        apply_time_command(game, c.clock_cs, 0);
+        game->increment[0] = game->increment[1] = static_cast<int32_t>(c.increment_ms);
+        options_reset();
+        const int64_t reserve = clock_reserve(game);
+        const int32_t budget = move_budget(game);
+        set(OPTION_MOVE_OVERHEAD, c.overhead);
+        EXPECT_GT(clock_reserve(game), reserve) << c.clock_cs << " cs, overhead " << c.overhead;
+        EXPECT_GE(clock_reserve(game), std::stoll(c.overhead)) << c.clock_cs;
+        EXPECT_LT(move_budget(game), budget) << c.clock_cs;
+        set(OPTION_MOVE_OVERHEAD, "0");
+        EXPECT_EQ(clock_reserve(game), reserve);
+    }
+}
+
+// The win/draw/loss model: the figures add up, mirror each other for opposite scores, grow
+// with the score, and a mate is a sure result.
+TEST(Wdl, FiguresAreConsistent)
+{
+    for (int ply : {0, 40, 120, 300}) {
+        int last_win = -1;
+        for (int s = -1500; s <= 1500; s += 50) {
+            const wdl_t a = wdl_of_score(s, ply), b = wdl_of_score(-s, ply);
+            EXPECT_EQ(a.win + a.draw + a.loss, 1000) << s << " at ply " << ply;
+            EXPECT_GE(a.draw, 0);
+            EXPECT_NEAR(a.win, b.loss, 1) << s;
+            EXPECT_GE(a.win, last_win) << s;
+            last_win = a.win;
+        }
+        EXPECT_GT(wdl_of_score(400, ply).win, 500) << ply;
+        EXPECT_EQ(wdl_of_score(MATE - 5, ply).win, 1000);
+        EXPECT_EQ(wdl_of_score(-MATE + 5, ply).loss, 1000);
+    }
 }
 
 }  // namespace
