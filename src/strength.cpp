@@ -10,12 +10,14 @@ namespace {
 
 // The tunable numbers of the strength limit, calibrated against Fairy-Stockfish's UCI_Elo
 // scale (docs/strength.md): the node budget doubles every elo_per_doubling points above
-// ELO_MIN, and the noise falls with the square of the distance to ELO_MAX, so that it is
-// large at the bottom and small near the top.
+// ELO_MIN, and the noise falls with the square of the distance to full_strength_elo, so that
+// it is large at the bottom and small near the top. From full_strength_elo up the engine
+// plays at its full strength: the games put it there at the calibration's time control.
 struct strength_table_t {
     double nodes_at_min;
     double elo_per_doubling;
     int noise_at_min_cp;
+    int full_strength_elo;
     int lines;             // candidate lines a limited think searches exactly
     int won_score;         // a score at least this is a won position: never given away
     int random_noise_cp;   // XBoard's random mode
@@ -23,9 +25,10 @@ struct strength_table_t {
 };
 
 constexpr strength_table_t strength_table = {
-    /* nodes_at_min */ 20,
-    /* elo_per_doubling */ 120,
+    /* nodes_at_min */ 24,
+    /* elo_per_doubling */ 100,
     /* noise_at_min_cp */ 300,
+    /* full_strength_elo */ 2000,
     /* lines */ 4,
     /* won_score */ 300,
     /* random_noise_cp */ 12,
@@ -52,13 +55,13 @@ void strength_seed(uint64_t seed) { generator_state = seed ? seed : 0x9e3779b97f
 
 strength_t current_strength()
 {
-    if (!option_value(OPTION_LIMIT_STRENGTH))
-        return {false, 0, 1, 0};
     const strength_table_t& s = strength_table;
     const int elo = option_value(OPTION_ELO);
+    if (!option_value(OPTION_LIMIT_STRENGTH) || elo >= s.full_strength_elo)
+        return {false, 0, 1, 0};
     const double above = static_cast<double>(elo - ELO_MIN);
     const double nodes = s.nodes_at_min * std::exp2(above / s.elo_per_doubling);
-    const double below_top = static_cast<double>(ELO_MAX - elo) / (ELO_MAX - ELO_MIN);
+    const double below_top = static_cast<double>(s.full_strength_elo - elo) / (s.full_strength_elo - ELO_MIN);
     const int noise = static_cast<int>(s.noise_at_min_cp * below_top * below_top);
     return {true, static_cast<uint64_t>(nodes), s.lines, noise};
 }

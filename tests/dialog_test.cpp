@@ -399,7 +399,7 @@ TEST(DialogUci, ShowWdlGivesFiguresThatFitTheScore)
     e.send("setoption name UCI_ShowWDL value true");
     static const std::regex wdl("info .*score (cp|mate) (-?\\d+) wdl (\\d+) (\\d+) (\\d+) nodes .*");
     for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                            "4k3/8/8/8/8/8/3QQ3/4K3 w - - 0 1", "4k3/3qq3/8/8/8/8/8/4K3 w - - 0 1",
+                            "4k3/8/8/8/8/8/2QQ4/4K3 w - - 0 1", "4k3/2qq4/8/8/8/8/8/4K3 w - - 0 1",
                             "6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1"}) {
         SCOPED_TRACE(fen);
         e.send(std::string("position fen ") + fen);

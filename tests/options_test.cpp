@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game.h"
+#include "movegen.h"
 #include "movetext.h"
 #include "options.h"
 #include "play.h"
@@ -200,12 +201,12 @@ TEST_F(Options, ChoiceNeverGivesUpAMateAWinOrLetsAMateIn)
 }
 
 // The noise grows as the level falls: the share of thinks that leave the best line behind
-// for one 30 centipawns worse.
+// for one 10 centipawns worse.
 TEST_F(Options, NoiseGrowsAsTheLevelFalls)
 {
-    const int32_t scores[] = {30, 0, 0, 0};
+    const int32_t scores[] = {10, 0, 0, 0};
     int previous = -1;
-    for (const char* elo : {"2800", "2000", "1200", "600"}) {
+    for (const char* elo : {"1900", "1600", "1200", "600"}) {
         set(OPTION_LIMIT_STRENGTH, "true");
         set(OPTION_ELO, elo);
         const strength_t s = current_strength();
@@ -217,20 +218,32 @@ TEST_F(Options, NoiseGrowsAsTheLevelFalls)
         EXPECT_GT(worse, previous) << "at " << elo;
         previous = worse;
     }
-    EXPECT_GT(previous, 250) << "the weakest level mostly misses a 30 centipawn difference";
+    EXPECT_GT(previous, 250) << "the weakest level mostly misses a 10 centipawn difference";
 }
 
+// The node budget grows with the level up to the level of full strength, where the limit
+// ends (no budget, no noise).
 TEST_F(Options, LowerLevelsSearchFewerNodes)
 {
     set(OPTION_LIMIT_STRENGTH, "true");
     uint64_t previous = 0;
-    for (int elo = ELO_MIN; elo <= ELO_MAX; elo += 200) {
+    bool full = false;
+    for (int elo = ELO_MIN; elo <= ELO_MAX; elo += 100) {
         set(OPTION_ELO, std::to_string(elo).c_str());
         const strength_t s = current_strength();
-        EXPECT_TRUE(s.limited);
+        if (!s.limited) {
+            full = true;
+            EXPECT_EQ(s.noise_cp, 0) << elo;
+            EXPECT_EQ(s.nodes, 0u) << elo;
+            continue;
+        }
+        EXPECT_FALSE(full) << elo << ": limited again above a level of full strength";
         EXPECT_GT(s.nodes, previous) << elo;
         previous = s.nodes;
     }
+    EXPECT_TRUE(full);
+    set(OPTION_ELO, "1800");
+    EXPECT_TRUE(current_strength().limited);
     set(OPTION_LIMIT_STRENGTH, "false");
     EXPECT_FALSE(current_strength().limited);
     EXPECT_EQ(current_strength().noise_cp, 0);
@@ -249,8 +262,11 @@ TEST_F(Options, WeakestLevelKeepsAWonPositionWon)
         game = quiet_game(new_chess_game, queen_up);
         ASSERT_NE(game, nullptr);
         strength_seed(seed);
+        // The budget, and at most the root moves' first look beyond it.
+        movelist_t list;
+        generate_legal_moves(&list, game, game->board.side_to_move);
         ASSERT_TRUE(think(game, MAX_SEARCH_DEPTH));
-        EXPECT_LE(game->moves_searched, current_strength().nodes + 1);
+        EXPECT_LE(game->moves_searched, current_strength().nodes + static_cast<uint64_t>(list.count));
         const std::string move = coordinates(last_move(game));
         played.insert(move);
         // Black to move: White's score after the move by a full-strength search.
