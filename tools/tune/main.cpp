@@ -2,7 +2,7 @@
 //   tarnwick-tune datagen --variant V [--openings FILE] [--games N] [--nodes N]
 //                         [--random-plies N] [--seed N] [--out FILE]
 //   tarnwick-tune fit --data VARIANT=FILE ... [--epochs N] [--batch N] [--rate X]
-//                     [--lambda X] [--seed N] [--out FILE]
+//                     [--lambda X] [--l2 X] [--seed N] [--out FILE]
 //   tarnwick-tune check --data VARIANT=FILE ...   (the trace against evaluate, and the loss)
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +25,7 @@ int usage()
                  "usage: tarnwick-tune datagen --variant V [--openings FILE] [--games N] [--nodes N]\n"
                  "                             [--random-plies N] [--seed N] [--out FILE]\n"
                  "       tarnwick-tune fit --data VARIANT=FILE ... [--epochs N] [--batch N] [--rate X]\n"
-                 "                         [--lambda X] [--seed N] [--out FILE]\n"
+                 "                         [--lambda X] [--l2 X] [--seed N] [--out FILE]\n"
                  "       tarnwick-tune check --data VARIANT=FILE ...\n");
     return 2;
 }
@@ -76,6 +76,7 @@ int main(int argc, char** argv)
             else if (!std::strcmp(a, "--batch")) o.batch = std::atoi(value);
             else if (!std::strcmp(a, "--rate")) o.rate = std::atof(value);
             else if (!std::strcmp(a, "--lambda")) o.lambda = std::atof(value);
+            else if (!std::strcmp(a, "--l2")) o.l2 = std::atof(value);
             else if (!std::strcmp(a, "--seed")) o.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
             else if (!std::strcmp(a, "--out")) o.out = value;
             else return usage();

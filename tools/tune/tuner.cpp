@@ -25,7 +25,7 @@ namespace ws = weight_slot;
 // A weight that has a coefficient in fewer positions than this keeps its value: too few
 // to learn it from.
 constexpr int MIN_POSITIONS = 100;
-// Every tenth position is held out to measure the loss on positions the fit did not see.
+// Every tenth game is held out to measure the loss on games the fit did not see.
 constexpr int VALIDATION_EVERY = 10;
 
 struct entry_t {
@@ -40,6 +40,7 @@ struct position_t {
     float score;            // the search's score, White's view
     int16_t eval;           // the engine's evaluation
     uint8_t variant;
+    bool held_out;
 };
 
 struct model_t {
@@ -47,6 +48,9 @@ struct model_t {
     std::vector<position_t> positions;
     // param_of[v][slot]: the parameter a weight of variant v reads, or -1 when it is kept.
     int param_of[EVAL_VARIANTS][ws::COUNT];
+    // A piece-square weight is its starting value plus a term of its rank and one of its
+    // file (the files mirrored): twelve parameters a piece type, which the data can fill.
+    int pst_rank[EVAL_VARIANTS][PIECE_TYPES][8], pst_file[EVAL_VARIANTS][PIECE_TYPES][4];
     std::vector<double> params;
     std::vector<int> uses;  // positions with a coefficient of each parameter
     uint64_t games = 0, mismatches = 0, nonlinear = 0;
@@ -99,6 +103,7 @@ void build_parameters(model_t& m)
                 p = m.param_of[v][own];  // own < slot: already assigned
                 continue;
             }
+            if (slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0)) continue;  // by rank and file
             if (shared(slot) && shared_param[slot] >= 0) {
                 p = shared_param[slot];
                 continue;
@@ -108,7 +113,35 @@ void build_parameters(model_t& m)
             if (shared(slot)) shared_param[slot] = p;
         }
     }
+    for (int v = 0; v < EVAL_VARIANTS; v++)
+        for (int t = 0; t < PIECE_TYPES; t++) {
+            const int own = own_slot(v, ws::pst(t, 0)) == ws::pst(t, 0) ? t : PAWN;
+            for (int r = 0; r < 8; r++) {
+                if (own != t) {
+                    m.pst_rank[v][t][r] = m.pst_rank[v][own][r];
+                    continue;
+                }
+                m.pst_rank[v][t][r] = static_cast<int>(m.params.size());
+                m.params.push_back(0);
+            }
+            for (int f = 0; f < 4; f++) {
+                if (own != t) {
+                    m.pst_file[v][t][f] = m.pst_file[v][own][f];
+                    continue;
+                }
+                m.pst_file[v][t][f] = static_cast<int>(m.params.size());
+                m.params.push_back(0);
+            }
+        }
     m.uses.assign(m.params.size(), 0);
+}
+
+// The piece-square weight of variant v on the slot from the fitted parameters.
+double pst_value(const model_t& m, int v, int slot)
+{
+    const int t = (slot - ws::PST) / 64, s = (slot - ws::PST) % 64, f = s & 7;
+    return tuned_weights[v][own_slot(v, slot)] + m.params[m.pst_rank[v][t][s >> 3]] +
+           m.params[m.pst_file[v][t][f < 4 ? f : 7 - f]];
 }
 
 double sigmoid(double k, double score) { return 1.0 / (1.0 + std::pow(10.0, -k * score / 400.0)); }
@@ -171,20 +204,31 @@ bool load(model_t& m, int v, const char* path)
                     pos.score = static_cast<float>(samples[next].second);
                     pos.eval = static_cast<int16_t>(eval);
                     pos.variant = static_cast<uint8_t>(v);
+                    pos.held_out = m.games % VALIDATION_EVERY == 0;
                     double constant = trace.fixed;
-                    trace_coefficients(trace, [&](int slot, double c) {
-                        const int p = m.param_of[v][slot];
-                        if (p < 0) {
-                            constant += c * w[slot];
-                            return;
-                        }
-                        // Two slots of one parameter (a symmetric variant's pawns) add up.
+                    // Two slots of one parameter (a symmetric variant's pawns) add up.
+                    auto add = [&](int p, double c) {
                         for (uint32_t e = pos.first; e < m.entries.size(); e++)
                             if (m.entries[e].param == p) {
                                 m.entries[e].coef += static_cast<float>(c);
                                 return;
                             }
                         m.entries.push_back({p, static_cast<float>(c)});
+                    };
+                    trace_coefficients(trace, [&](int slot, double c) {
+                        if (slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0)) {
+                            const int t = (slot - ws::PST) / 64, s = (slot - ws::PST) % 64, file = s & 7;
+                            constant += c * w[slot];
+                            add(m.pst_rank[v][t][s >> 3], c);
+                            add(m.pst_file[v][t][file < 4 ? file : 7 - file], c);
+                            return;
+                        }
+                        const int p = m.param_of[v][slot];
+                        if (p < 0) {
+                            constant += c * w[slot];
+                            return;
+                        }
+                        add(p, c);
                     });
                     pos.count = static_cast<uint32_t>(m.entries.size()) - pos.first;
                     pos.constant = static_cast<float>(constant);
@@ -232,8 +276,8 @@ double loss(const model_t& m, double k, double lambda, bool validation, bool eng
     double sum = 0;
     uint64_t n = 0;
     for (size_t i = 0; i < m.positions.size(); i++) {
-        if ((i % VALIDATION_EVERY == 0) != validation) continue;
         const position_t& p = m.positions[i];
+        if (p.held_out != validation) continue;
         const double e = engine ? p.eval : position_eval(m, p);
         const double d = target(p, k, lambda) - sigmoid(k, e);
         sum += d * d;
@@ -295,7 +339,10 @@ bool write_table(const model_t& m, const char* path)
         for (int slot = 0; slot < ws::COUNT; slot++) {
             if (const char* g = slot_group(slot)) std::fprintf(f, "        // %s\n", g);
             const int p = m.param_of[v][slot];
-            const long value = p >= 0 ? std::lround(m.params[p]) : tuned_weights[v][slot];
+            const bool square = slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0);
+            const long value = square ? std::lround(pst_value(m, v, slot))
+                               : p >= 0 ? std::lround(m.params[p])
+                                        : tuned_weights[v][slot];
             std::fprintf(f, line_open ? " %ld," : "        %ld,", value);
             line_open = true;
             if (line_break_after(slot)) {
@@ -347,7 +394,7 @@ int tuner_run(const tuner_options_t& o)
     // Adam over mini-batches of the training positions, in an order the seed fixes.
     std::vector<uint32_t> order;
     for (uint32_t i = 0; i < m.positions.size(); i++)
-        if (i % VALIDATION_EVERY) order.push_back(i);
+        if (!m.positions[i].held_out) order.push_back(i);
     const size_t n = m.params.size();
     std::vector<double> grad(n), mean(n, 0), var(n, 0);
     std::vector<bool> frozen(n);
@@ -357,6 +404,12 @@ int tuner_run(const tuner_options_t& o)
         learnt += !frozen[i];
     }
     std::printf("%d of %zu parameters learnt (the rest have fewer than %d positions)\n", learnt, n, MIN_POSITIONS);
+    // The fit pulls each parameter back towards its start (l2), and keeps the parameters of
+    // the epoch with the lowest held-out loss.
+    const std::vector<double> start_params = m.params;
+    std::vector<double> best_params = m.params;
+    double best_loss = loss(m, k, o.lambda, true);
+    int best_epoch = 0;
     std::mt19937 rng(o.seed);
     const double beta1 = 0.9, beta2 = 0.999, eps = 1e-8;
     const double dsig = k * std::log(10.0) / 400.0;
@@ -377,7 +430,7 @@ int tuner_run(const tuner_options_t& o)
             const double scale = 1.0 / static_cast<double>(end - start);
             for (size_t i = 0; i < n; i++) {
                 if (frozen[i]) continue;
-                const double g = grad[i] * scale;
+                const double g = grad[i] * scale + o.l2 * (m.params[i] - start_params[i]);
                 mean[i] = beta1 * mean[i] + (1 - beta1) * g;
                 var[i] = beta2 * var[i] + (1 - beta2) * g * g;
                 const double mh = mean[i] / (1 - std::pow(beta1, step));
@@ -385,10 +438,20 @@ int tuner_run(const tuner_options_t& o)
                 m.params[i] -= o.rate * mh / (std::sqrt(vh) + eps);
             }
         }
+        const double held_out = loss(m, k, o.lambda, true);
         std::printf("epoch %3d  loss %.6f (training)  %.6f (held out)\n", epoch, loss(m, k, o.lambda, false),
-                    loss(m, k, o.lambda, true));
+                    held_out);
         std::fflush(stdout);
+        if (held_out < best_loss) {
+            best_loss = held_out;
+            best_params = m.params;
+            best_epoch = epoch;
+        }
     }
+    m.params = best_params;
+    std::printf("kept epoch %d\n", best_epoch);
+    // The table holds whole numbers: the loss with the weights rounded (the piece-square
+    // weights round as sums, so this is close to, not exactly, the table's loss).
     for (double& p : m.params) p = std::round(p);
     std::printf("rounded   loss %.6f (training)  %.6f (held out)\n", loss(m, k, o.lambda, false),
                 loss(m, k, o.lambda, true));
