@@ -10,6 +10,7 @@
 #include "game.h"
 #include "trace_model.h"
 #include "variants.h"
+#include "movetext.h"
 #include "xboard.h"
 
 #include "test_support.h"

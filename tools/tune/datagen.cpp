@@ -17,7 +17,7 @@
 #include "play.h"
 #include "search.h"
 #include "variants.h"
-#include "xboard.h"
+#include "movetext.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game.h"
 #include "trace_model.h"
 #include "variants.h"
-#include "xboard.h"
+#include "movetext.h"
 
 namespace {
 
