@@ -11,7 +11,7 @@ struct tuner_options_t {
     int epochs = 30;
     int batch = 16384;
     double rate = 1.0;     // Adam's step, in weight units
-    double l2 = 1e-6;      // pull of each parameter towards its start, per centipawn
+    double l2 = 0;         // pull of each parameter towards its start, per centipawn
     double lambda = 1.0;   // share of the game result in the target; the rest is the search score
     uint32_t seed = 1;
     const char* out = nullptr;  // the weight table's source file; null: not written
