@@ -8,12 +8,12 @@
 #include "game.h"
 #include "genrand.h"
 #include "movegen.h"
+#include "movetext.h"
 #include "play.h"
 #include "search.h"
 #include "threads.h"
 #include "timer.h"
 #include "variants.h"
-#include "xboard.h"
 
 namespace {
 

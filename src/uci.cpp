@@ -11,6 +11,7 @@
 #include "hashtable.h"
 #include "platform.h"
 #include "movegen.h"
+#include "movetext.h"
 #include "number.h"
 #include "play.h"
 #include "search.h"
@@ -192,17 +193,7 @@ void clear_table(game_t* g) { say_if_reduced(tt_set_size(g, g->tt_size)); }
 const char* move_text(move_t m, char* buf) { return move_to_coordinates(m, buf); }
 
 // The legal move a text names in the current position, or 0.
-move_t read_move(game_t* g, const char* text)
-{
-    if (!game_reserve_history(g))
-        return 0;
-    uint64_t ply = g->ply;
-    if (!parse_user_move(g, text) || g->ply != ply + 1)
-        return 0;
-    move_t m = g->move_history[ply];
-    unmake_move(g);
-    return move_is_legal(&g->board, m) ? m : 0;
-}
+move_t read_move(game_t* g, const char* text) { return read_move_text(g, text); }
 
 bool has_legal_move(game_t* g, move_t* first)
 {

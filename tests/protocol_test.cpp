@@ -1565,8 +1565,10 @@ pondering_seen_t start_pondering(engine_t& e, tracker_t& tracker, int min_depth)
 
 TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
 {
-    for (bool hit : {true, false}) {
-        SCOPED_TRACE(hit ? "the expected reply" : "another reply");
+    // The expected reply with and without "usermove" (the other forms: TextsThatNameAGivenMove).
+    for (int form : {0, 1, 2}) {
+        const bool hit = form != 2;
+        SCOPED_TRACE(hit ? (form ? "the expected reply after usermove" : "the expected reply") : "another reply");
         engine_t e;
         tracker_t tracker;
         const pondering_seen_t pondering = start_pondering(e, tracker, 5);
@@ -1575,7 +1577,7 @@ TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
         // As XBoard sends a move: the clocks first (under "st" the second per move stays).
         e.send("time 6000");
         e.send("otim 6000");
-        e.send(mine);
+        e.send(form == 1 ? "usermove " + mine : mine);
         lines_t seen = e.until(is_move_line, "the engine's move");
         ASSERT_TRUE(tracker.play(move_of(seen.back()))) << seen.back();
         // Lines of the ponder search still in flight start with the pondered reply. The
@@ -1668,6 +1670,35 @@ const state_case_t state_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(States, StateLinesTest, ::testing::ValuesIn(state_cases), note_name());
+
+// "moves" and "lift" show legal moves only: no move of a pinned piece, no king step into an
+// attack, no castling through one.
+TEST(ProtocolLegalMoves, ListingAndHighlightsLeaveOutIllegalMoves)
+{
+    struct {
+        const char* fen;
+        const char* lift;
+        const char* highlight;
+    } cases[] = {
+        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2", "8/8/8/8/8/8/8/8"},           // pinned knight
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "8/8/8/8/8/8/3R4/5Y2"},         // no step into the rook's lines
+        {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1", "8/8/8/8/8/8/5R2/3Y4"},        // no castling across f1
+        {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "e5", "8/8/4Y3/8/8/8/8/8"},         // en passant off a pinned rank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        e.send("force");
+        e.send(std::string("setboard ") + c.fen);
+        e.send(std::string("lift ") + c.lift);
+        EXPECT_EQ(e.sync(), lines_t{std::string("highlight ") + c.highlight});
+        tracker_t tracker(new_chess_game, c.fen);
+        e.send("moves");
+        EXPECT_EQ(e.sync(), tracker.moves_listing());
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Robustness
