@@ -221,8 +221,8 @@ TEST_F(EvaluateTest, MixedPositionsKeepTheirScores)
 }
 
 // A held piece counts fully while five or more back-rank pieces may still gate it, 1/8
-// with two, k/8 with k = 1, 3 or 4, and not at all with none. With the "-" field every
-// back-rank piece but the king and the rooks in the corners keeps its gating right.
+// with two, k/8 with k = 1, 3 or 4, and not at all with none. The file letters of the
+// castling field name the pieces that may still gate; a side with no letter has none.
 TEST_F(EvaluateTest, HeldPiecesCountByTheirGatingChances)
 {
     start(new_seirawan_game);
@@ -233,16 +233,17 @@ TEST_F(EvaluateTest, HeldPiecesCountByTheirGatingChances)
         int expected;  // difference to the same position with empty holdings
     } cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "H", "KQkq", 825},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBN1", "H", "-", 825},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKB2", "H", "-", 825 * 4 / 8},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQK3", "H", "-", 825 * 3 / 8},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "H", "-", 825 / 8},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1N2K3", "H", "-", 825 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBN1", "H", "BCDFG", 825},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKB2", "H", "BCDF", 825 * 4 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQK3", "H", "BCD", 825 * 3 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "H", "BC", 825 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1N2K3", "H", "B", 825 / 8},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/4K3", "H", "-", 0},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "HE", "-", 825 / 8 + 900 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "H", "-", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "HE", "BC", 825 / 8 + 900 / 8},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "he", "KQkq", -825 - 900},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "he", "KQ", -(825 + 900) * 8 / 8},
-        {"1n2k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "h", "KQ", -825 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "he", "KQbcdfg", -(825 + 900) * 8 / 8},
+        {"1n2k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "h", "KQb", -825 / 8},
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "e", "KQ", 0},
     };
     for (const auto& c : cases) {

@@ -918,6 +918,31 @@ TEST(ProtocolGame, EngineSendsPromotionsWithTheLowerCaseLetter)
     }
 }
 
+// setboard reads the Seirawan forms other programs write: the holdings after an eighth slash
+// and the gating rights as file letters; the position is the one they mean.
+TEST(ProtocolGame, SetboardReadsTheSeirawanFormsOfOtherPrograms)
+{
+    const char* const forms[] = {
+        "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKBHR/Eeh b KQHFEDCBAkqhgfedcba - 1 1",
+        "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKBHR[Eeh] b KQBCDFkqbcdfg - 1 1",
+    };
+    for (const char* fen : forms) {
+        SCOPED_TRACE(fen);
+        engine_t e;
+        e.start_xboard();
+        e.send("variant seirawan");
+        e.send("force");
+        e.send(std::string("setboard ") + fen);
+        tracker_t tracker(new_seirawan_game, fen);
+        e.send("moves");
+        EXPECT_EQ(e.sync(), tracker.moves_listing());
+        EXPECT_EQ(tracker.legal_moves().size(), 28u);  // 20 moves, 8 of them gating either piece
+        e.send("sd 3");
+        e.send("go");
+        take_engine_move(e, tracker);
+    }
+}
+
 // Against an engine ("computer" since the last "new") the engine does not castle gating on the
 // rook's square, which an interface may relay garbled; gating on the king's square stays, and
 // against a person nothing changes.
