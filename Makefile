@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test test-release test-sanitize sanitize test-tsan tsan fuzz bench-signature perft-full \
-	bench-perft clean windows test-windows install uninstall package windows-zip dist exe openbench-check
+	bench-perft clean windows test-windows install uninstall tuner datagen package windows-zip dist exe openbench-check
 
 # make EXE=NAME [CXX=COMPILER]: one engine (the population-count build) under the name NAME, as
 # distributed testing frameworks (OpenBench) build it; without EXE, the usual build.
@@ -28,6 +28,16 @@ uninstall:
 
 run: build
 	./build/tarnwick
+
+# The evaluation's tuner and self-play data generator (docs/tuning.md).
+tuner:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target tarnwick-tune
+
+# Self-play games for the tuner in tune-data/ (out of git): DATAGEN_GAMES per job, JOBS jobs.
+DATAGEN_GAMES ?= 2000
+datagen: tuner
+	./scripts/datagen.sh $(DATAGEN_GAMES) $(JOBS)
 
 sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON -DTARNWICK_TESTS=ON
@@ -108,4 +118,4 @@ dist:
 	./scripts/dist.sh dist
 
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-exe-* dist
+	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-exe-* build-package dist
