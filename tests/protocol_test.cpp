@@ -31,7 +31,7 @@ using test_support::note_name;
 const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
 
 // The version of the project, the day of the build and the build kind, as in
-// "1.0 [2026-12-22] (x86_64 portable)".
+// "1.1 [2026-12-25] (x86_64 portable)".
 bool is_build_text(const std::string& text)
 {
     std::string version = TARNWICK_VERSION;
@@ -159,7 +159,8 @@ TEST(ProtocolStartup, CommandLineOptions)
         EXPECT_EQ(err.find(usage) != std::string::npos, c.usage_on_stderr) << err;
         if (c.usage_on_stdout || c.usage_on_stderr) {
             const std::string& text = c.usage_on_stdout ? out : err;
-            for (const char* word : {"perft DEPTH", "bench [DEPTH]", "standard input", "man 6 tarnwick"})
+            for (const char* word :
+                 {"perft DEPTH", "bench [DEPTH [THREADS]]", "standard input", "man 6 tarnwick", "GPL-3.0-or-later"})
                 EXPECT_NE(text.find(word), std::string::npos) << word;
         }
         if (c.status == 2) {
