@@ -106,6 +106,11 @@ int thinking_score(int score)
     return score > 0 ? 100000 + moves : -100000 - moves;
 }
 
+// The counts of the search over every thread: the main thread's own and what the helpers
+// have published (only the main thread's record prints).
+uint64_t all_moves(const game_t* game) { return game->moves_searched + threads_moves_now(); }
+uint64_t all_nodes(const game_t* game) { return game->nodes_visited + threads_nodes_now(); }
+
 double seconds_since(uint64_t t0) { return static_cast<double>(now_us() - t0) / 1e6; }
 
 void print_line_tail(game_t* game)
@@ -124,7 +129,7 @@ void print_change_line(game_t* game, const char* mark, int reported, uint64_t t0
     if (!game->out_print)
         return;
     game->out_print("<%2d>   %s   % 7.2f %8d  %+7.2f -> %+7.2f %2d /%2d ", reported, mark, seconds_since(t0),
-                    static_cast<int>(game->nodes_visited), old_score / 100.0, v / 100.0, old_len, old_qdepth);
+                    static_cast<int>(all_nodes(game)), old_score / 100.0, v / 100.0, old_len, old_qdepth);
     print_line_tail(game);
 }
 
@@ -350,7 +355,7 @@ bool examine_root_moves(think_state_t& t)
         if (game->out_thinking) {
             char text[256];
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[t.best]),
-                               (now_us() - t.t0) / 10000, game->moves_searched);
+                               (now_us() - t.t0) / 10000, all_moves(game));
             print_ponder_lead(game, text);
             game->out_thinking("%s\n", move_to_text(list.moves[t.best], text));
         }
@@ -533,7 +538,7 @@ void report_line(const think_state_t& t, int reported, int score)
     if (game->out_thinking) {
         char text[256];
         game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(score),
-                           (now_us() - t.t0) / 10000, game->moves_searched);
+                           (now_us() - t.t0) / 10000, all_moves(game));
         print_ponder_lead(game, text);
         for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
             game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
@@ -549,11 +554,10 @@ void report_iteration(const think_state_t& t, int reported)
 {
     game_t* game = t.game;
     if (game->out_print) {
-        double ebr = game->nodes_visited
-                         ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited)
-                         : 0.0;
+        const uint64_t nodes = all_nodes(game);
+        double ebr = nodes ? static_cast<double>(all_moves(game)) / static_cast<double>(nodes) : 0.0;
         game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, t.best_score / 100.0,
-                        seconds_since(t.t0), static_cast<int>(game->nodes_visited), ebr, game->pv_len[0],
+                        seconds_since(t.t0), static_cast<int>(nodes), ebr, game->pv_len[0],
                         game->pv_qdepth[0]);
         print_line_tail(game);
     }
@@ -626,26 +630,29 @@ bool think_is_over(think_state_t& t, int d)
     return false;
 }
 
-// The helpers stop; the move is the main thread's best, unless a helper completed a deeper
-// iteration (within the depth limit).
-void adopt_helper_result(think_state_t& t)
+// The helpers stop; the move is the one the threads vote for (within the depth limit), with
+// the expected reply of the thread whose result won. The main thread's own result is its
+// best move so far, which may come from the iteration it was in.
+void adopt_voted_result(think_state_t& t)
 {
     threads_stop_search();
     if (t.lines > 1)
         return;  // the lines shown are the main thread's: the move is the best of them
-    const iteration_result_t* deeper = threads_deeper_result(t.last->depth);
-    if (!deeper || deeper->depth > t.depth_limit)
-        return;
     game_t* game = t.game;
     root_t& root = *t.root;
+    const move_t current = root.list.moves[t.best];
+    const iteration_result_t mine = {t.last->depth, current, game->pv_len[0] > 1 ? game->pv[1][0] : 0, t.best_score};
+    const iteration_result_t* won = threads_vote(&mine, t.depth_limit);
+    if (!won || won->move == current)
+        return;
     for (int j = 0; j < t.legal; j++) {
-        if (root.list.moves[root.order[j]] != deeper->move)
+        if (root.list.moves[root.order[j]] != won->move)
             continue;
         t.best = root.order[j];
-        root.move_score[t.best] = deeper->score;
-        game->pv[0][0] = deeper->move;
-        game->pv[1][0] = deeper->reply;
-        game->pv_len[0] = deeper->reply ? 2 : 1;
+        root.move_score[t.best] = won->score;
+        game->pv[0][0] = won->move;
+        game->pv[1][0] = won->reply;
+        game->pv_len[0] = won->reply ? 2 : 1;
         break;
     }
 }
@@ -677,7 +684,8 @@ bool finish_think(const think_state_t& t, bool analysing)
     if (game->out_print) {
         char text[256];
         uint64_t us = (t.iterated ? t.t_last : t.t1) - t.t0;
-        uint64_t probes = game->nodes_visited + static_cast<uint64_t>(game->tt_hits > 0 ? game->tt_hits : 0);
+        const uint64_t nodes = all_nodes(game);
+        uint64_t probes = nodes + static_cast<uint64_t>(game->tt_hits > 0 ? game->tt_hits : 0);
         double hit_rate = probes ? 100.0 * game->tt_hits / static_cast<double>(probes) : 0.0;
         double nps = us ? static_cast<double>(probes) * 1e6 / static_cast<double>(us) : 0.0;
         game->out_print(" --> %s %.2f\n", move_to_text(best, text), t.root->move_score[t.best] / 100.0);
@@ -685,7 +693,7 @@ bool finish_think(const think_state_t& t, bool analysing)
         game->out_print("\n");
         game->out_print("%" PRIu64 " nodes visited (%d [%.2f%%] in transposition table), %g nodes/s\n"
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
-                        game->nodes_visited, game->tt_hits, hit_rate, nps, game->branches_pruned, game->moves_searched);
+                        nodes, game->tt_hits, hit_rate, nps, game->branches_pruned, all_moves(game));
     }
     if (t.main_thread && !analysing && !game->analyse_mode) {
         if (!game->infinite_search)
@@ -729,6 +737,8 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
     if (main_thread && t.depth_limit > 1 && !strength.limited)
         threads_start_search(game);
     for (int d = first_depth, reported = first_depth + 1; t.depth_limit > 1; d++, reported++) {
+        if (d + 1 < t.depth_limit && threads_skips_iteration(d))
+            continue;
         search_iteration(t, d, reported);
         // Times shown run from the move clock's start: a pause or a ponder hit moved it.
         t.t0 = game->think_start;
@@ -738,7 +748,7 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
             break;
     }
     if (main_thread) {
-        adopt_helper_result(t);
+        adopt_voted_result(t);
         choose_among_lines(t);
     }
     return finish_think(t, analysing);

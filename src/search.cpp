@@ -6,18 +6,23 @@
 #include "evaluate.h"
 #include "search_params.h"
 #include "see.h"
+#include "threads.h"
 
 // ---------------------------------------------------------------------------
 // Shared search state
 
 bool search_should_stop(game_t* game)
 {
-    if (game->node_limit && game->moves_searched == game->node_limit)
+    // The limit counts the helpers' moves too (only the main thread's record has one).
+    if (game->node_limit && game->moves_searched + threads_moves_now() >= game->node_limit)
         game->search_aborted = true;
     // The interface's waiting lines first (they may stop the search), then the clock. Only
-    // the main thread's record has these hooks; a helper stops by its record's flag.
+    // the main thread's record has these hooks; a helper stops by its record's flag, and
+    // publishes its counts here.
     if ((game->nodes_visited & (POLL_INTERVAL - 1)) == 0) {
-        if (game->input_hook && game->input_hook(game))
+        if (tt_writer)
+            threads_poll(game);
+        else if (game->input_hook && game->input_hook(game))
             game->search_aborted = true;
         else if (game->time_up_check && game->time_up_check(game))
             game->search_aborted = true;
