@@ -46,8 +46,9 @@ void print_usage(FILE* out, const char* program)
                  "]\n"
                  "                [--fen FEN] [--moves \"e2e4 e7e5\"] [--divide]\n"
                  "         Counts the legal move sequences of DEPTH plies (per root move with --divide).\n"
-                 "       %s bench [DEPTH]\n"
-                 "         Searches a fixed set of positions; prints the node count and the speed.\n"
+                 "       %s bench [DEPTH [THREADS]]\n"
+                 "         Searches a fixed set of positions (each to its own depth, moved by DEPTH - 6)\n"
+                 "         with THREADS threads; prints the node count and the speed.\n"
                  "       %s --help | -h | --version\n"
                  "Variants: ",
                  program, program);

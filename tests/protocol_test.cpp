@@ -159,7 +159,7 @@ TEST(ProtocolStartup, CommandLineOptions)
         EXPECT_EQ(err.find(usage) != std::string::npos, c.usage_on_stderr) << err;
         if (c.usage_on_stdout || c.usage_on_stderr) {
             const std::string& text = c.usage_on_stdout ? out : err;
-            for (const char* word : {"perft DEPTH", "bench [DEPTH]", "standard input", "man 6 tarnwick"})
+            for (const char* word : {"perft DEPTH", "bench [DEPTH [THREADS]]", "standard input", "man 6 tarnwick"})
                 EXPECT_NE(text.find(word), std::string::npos) << word;
         }
         if (c.status == 2) {
