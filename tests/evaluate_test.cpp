@@ -22,6 +22,15 @@ using namespace test_support;
 
 class EvaluateTest : public GameFixture {
 protected:
+    // The worked values of these tests are those of the hand-set weights, which the tuned
+    // ones replace in play.
+    void start(game_factory_t factory, const char* fen = nullptr)
+    {
+        GameFixture::start(factory, fen);
+        for (int v = 0; v < VARIANT_COUNT; v++)
+            if (variant_records[v].set_up == factory) eval_init(hand_set_weights[v]);
+    }
+
     int score(const char* fen, int side = white)
     {
         fen_read(game, fen);
