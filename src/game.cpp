@@ -159,7 +159,6 @@ void game_copy_root(game_t* record, const game_t* game)
     std::memcpy(record->killer_secondary, game->killer_secondary, sizeof record->killer_secondary);
     std::memcpy(record->mate_killer, game->mate_killer, sizeof record->mate_killer);
     std::memcpy(record->history, game->history, sizeof record->history);
-    record->history_max = game->history_max;
     record->tt = game->tt;
     record->tt_size = game->tt_size;
 }

@@ -9,6 +9,7 @@
 #include "movegen.h"
 #include "movetext.h"
 #include "search.h"
+#include "search_params.h"
 #include "threads.h"
 #include "timer.h"
 #include "xboard.h"
@@ -319,7 +320,9 @@ int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
     if (!is_promotion(m) && !is_capture(m) && !t.root_in_check && !root.gives_check[k])
         reduction = (j > 2 && d > 2) + (j > 10 && d > 6);
     make_move(game, m);
-    int fail_low_step = 50, fail_high_step = 50, v;
+    // The window widens by a growing step on each fail, so that a score just outside it is
+    // found again at little cost and a far one within a few searches.
+    int step = search_params::aspiration_delta, v;
     for (;;) {
         v = -alpha_beta(game, -beta, -alpha, d - reduction, 0);
         if (game->search_aborted)
@@ -328,8 +331,7 @@ int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
             if (v > MATE_RANGE)
                 alpha = v - 2;
             else
-                alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
-            fail_low_step = 16000;
+                alpha = v - step > -MATE ? v - step : -MATE;
             int64_t extra = elapsed_ms(game) / 2 + static_cast<int64_t>(game->increment[game->board.side_to_move]);
             game->extra_time = static_cast<int32_t>(extra < MAX_CLOCK_MS ? extra : MAX_CLOCK_MS);
             reduction = 0;
@@ -337,12 +339,14 @@ int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
             if (v > MATE_RANGE)
                 beta = v + d < MATE ? v + d : MATE;
             else
-                beta = v + fail_high_step < MATE ? v + fail_high_step : MATE;
-            fail_high_step = 16000;
+                beta = v + step < MATE ? v + step : MATE;
             reduction = 0;
         } else {
             break;
         }
+        step = step * search_params::aspiration_growth / 100;
+        if (step > MATE)
+            step = MATE;
     }
     unmake_move(game);
     if (!game->search_aborted) {
@@ -395,8 +399,9 @@ void search_iteration(think_state_t& t, int d, int reported)
     game->pv_len[0] = 1;
     game->pv_qdepth[0] = game->pv_qdepth[1];
     game->pv_from_table[0] = game->pv_from_table[1];
-    int alpha = d == 1 ? -MATE : t.best_score - 50;
-    int beta = d == 1 ? MATE : t.best_score + 50;
+    const int window = search_params::aspiration_delta;
+    int alpha = d == 1 || is_mate_score(t.best_score) ? -MATE : t.best_score - window;
+    int beta = d == 1 || is_mate_score(t.best_score) ? MATE : t.best_score + window;
     for (int j = 0; j < t.legal; j++) {
         int v = search_root_move(t, j, d, alpha, beta);
         if (game->search_aborted)
