@@ -117,6 +117,13 @@ struct game_t {
     // When root_move_count > 0, a think chooses only among these root moves.
     const move_t* root_moves;
     int32_t root_move_count;
+    // Root moves the interface excluded (XBoard's "exclude"): a think leaves them out.
+    const move_t* excluded_moves;
+    int32_t excluded_count;
+    // While a think reports one of several lines: its number (1 = the best); 0 with one line.
+    int32_t report_line_number;
+    // XBoard's random mode (off after "new"): the play varies among near-equal moves.
+    uint8_t random_mode;
 };
 
 // Entries a search may need beyond the current position.
@@ -151,6 +158,13 @@ char* copy_text(const char* text);
 
 // Sets the position up from FEN text (lenient: never refuses text).
 void fen_read(game_t* game, const char* text);
+
+// Whether a FEN has the fields a position needs: eight ranks of eight squares in the
+// variant's letters; optional holdings in brackets (right after the placement or after a
+// blank) or after an eighth slash; the side to move; and, unless the move counters follow
+// at once, a castling field of '-' or the letters K, Q, k, q and the files (which name
+// the back-rank pieces that may still gate, upper case for White).
+bool fen_is_readable(const char* text);
 
 // Process-wide output defaults, copied into a game by game_reset.
 int game_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
