@@ -683,8 +683,12 @@ bool think_is_over(think_state_t& t, int d)
         if (t.mate_plies <= d || game->pv_len[0] == t.mate_plies)
             return true;
     }
-    if (game->search_aborted)
+    if (game->search_aborted) {
+        // A helper that completed the depth limit ended the search.
+        if (t.main_thread && threads_goal_reached())
+            depth_limit_reached = true;
         return true;
+    }
     if (game->input_hook && (game->input_hook(game) & 0xff)) {
         game->search_aborted = true;  // stopped by a line, as a stop inside the search would be
         return true;
@@ -808,11 +812,13 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         return false;
     // A limited level thinks alone: helpers would search more than its budget.
     if (main_thread && t.depth_limit > 1 && !strength.limited)
-        threads_start_search(game);
+        threads_start_search(game, t.depth_limit);
     for (int d = first_depth, reported = first_depth + 1; t.depth_limit > 1; d++, reported++) {
         if (d + 1 < t.depth_limit && threads_skips_iteration(d))
             continue;
         search_iteration(t, d, reported);
+        if (!main_thread && !game->search_aborted)
+            threads_completed(reported);
         // Times shown run from the move clock's start: a pause or a ponder hit moved it.
         t.t0 = game->think_start;
         report_iteration(t, reported);

@@ -22,6 +22,8 @@ bool search_should_stop(game_t* game)
     if ((game->nodes_visited & (POLL_INTERVAL - 1)) == 0) {
         if (tt_writer)
             threads_poll(game);
+        else if (threads_goal_reached())
+            game->search_aborted = true;  // a helper completed the depth limit
         else if (game->input_hook && game->input_hook(game))
             game->search_aborted = true;
         else if (game->time_up_check && game->time_up_check(game))

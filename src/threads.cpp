@@ -48,6 +48,9 @@ std::atomic<bool> paused{false};
 // The helpers' counts of the running search, as published.
 std::atomic<uint64_t> moves_now{0};
 std::atomic<uint64_t> nodes_now{0};
+// The main thread's depth limit, and whether a helper has completed it.
+std::atomic<int> depth_goal{0};
+std::atomic<bool> goal_reached{false};
 
 void publish(helper_t* h)
 {
@@ -166,9 +169,11 @@ bool threads_set_cores(int cores)
 
 int threads_cores() { return requested; }
 
-void threads_start_search(const game_t* game)
+void threads_start_search(const game_t* game, int depth_limit)
 {
     searching = true;
+    depth_goal.store(depth_limit, std::memory_order_relaxed);
+    goal_reached.store(false, std::memory_order_relaxed);
     // The helpers are idle: nobody else writes the counts now.
     moves_now.store(0, std::memory_order_relaxed);
     nodes_now.store(0, std::memory_order_relaxed);
@@ -193,20 +198,12 @@ void threads_stop_search()
         return;
     searching = false;
     stop_helpers();
+    goal_reached.store(false, std::memory_order_relaxed);  // a think without helpers has no goal
     apply_count();
 }
 
-const iteration_result_t* threads_vote(const iteration_result_t* main, int depth_limit)
+const iteration_result_t* threads_vote_among(const iteration_result_t* const results[], int n)
 {
-    const iteration_result_t* results[MAX_CORES];
-    int n = 0;
-    if (main->depth > 0)
-        results[n++] = main;
-    for (int i = 0; i < helper_count; i++) {
-        const iteration_result_t* r = &helpers[i]->result;
-        if (r->depth > 0 && r->depth <= depth_limit && r->move)
-            results[n++] = r;
-    }
     if (n == 0)
         return nullptr;
     int lowest = results[0]->score;
@@ -235,6 +232,20 @@ const iteration_result_t* threads_vote(const iteration_result_t* main, int depth
     return results[best];
 }
 
+const iteration_result_t* threads_vote(const iteration_result_t* main, int depth_limit)
+{
+    const iteration_result_t* results[MAX_CORES];
+    int n = 0;
+    if (main->depth > 0)
+        results[n++] = main;
+    for (int i = 0; i < helper_count; i++) {
+        const iteration_result_t* r = &helpers[i]->result;
+        if (r->depth > 0 && r->depth <= depth_limit && r->move)
+            results[n++] = r;
+    }
+    return threads_vote_among(results, n);
+}
+
 uint64_t threads_helper_nodes()
 {
     uint64_t nodes = 0;
@@ -245,6 +256,14 @@ uint64_t threads_helper_nodes()
 
 uint64_t threads_moves_now() { return moves_now.load(std::memory_order_relaxed); }
 uint64_t threads_nodes_now() { return nodes_now.load(std::memory_order_relaxed); }
+
+void threads_completed(int depth)
+{
+    if (depth >= depth_goal.load(std::memory_order_relaxed))
+        goal_reached.store(true, std::memory_order_relaxed);
+}
+
+bool threads_goal_reached() { return goal_reached.load(std::memory_order_relaxed); }
 
 void threads_poll(game_t* record)
 {

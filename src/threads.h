@@ -30,8 +30,10 @@ bool threads_set_cores(int cores);
 int threads_cores();
 
 // Main thread, at the start of its iterations: copies the game's root into every helper's
-// record and lets the helpers search it.
-void threads_start_search(const game_t* game);
+// record and lets the helpers search it. depth_limit is the main thread's last iteration
+// (as reported): a helper that completes it ends the search (threads_goal_reached), so that
+// a search to a fixed depth ends with the first thread there.
+void threads_start_search(const game_t* game, int depth_limit);
 // Main thread, when its search has ended: stops the helpers and waits until every one has
 // left its search. Nothing when no search was started.
 void threads_stop_search();
@@ -41,6 +43,9 @@ void threads_stop_search();
 // votes; the result of the move with most votes wins (the deeper on a tie), except that a
 // proven win beats any vote and a shorter one beats a longer. Null when none completed.
 const iteration_result_t* threads_vote(const iteration_result_t* main, int depth_limit);
+// The vote itself among n results (at most MAX_CORES, each with a move): the winner, null
+// when n is 0.
+const iteration_result_t* threads_vote_among(const iteration_result_t* const results[], int n);
 // Nodes the helpers visited in the last search, valid after threads_stop_search.
 uint64_t threads_helper_nodes();
 // The helpers' moves searched and nodes visited so far in the running search, as each last
@@ -48,6 +53,11 @@ uint64_t threads_helper_nodes();
 // thread adds to its own counts for its output and its node limit.
 uint64_t threads_moves_now();
 uint64_t threads_nodes_now();
+
+// A helper has completed an iteration (its reported depth).
+void threads_completed(int depth);
+// A helper has completed the main thread's depth limit in the running search.
+bool threads_goal_reached();
 
 // A helper's poll, every POLL_INTERVAL nodes: publishes its counts and, while the search is
 // paused, waits until it resumes or is stopped.
