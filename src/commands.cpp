@@ -206,7 +206,9 @@ int bench_command(int depth, int threads)
     if (passes > 1) {
         // Time to depth: each position's time at one thread over its time at the count, the
         // median of the positions (a median, as single positions vary much from run to run).
-        std::printf("\nthreads  time to depth ms  nodes        speed-up (median)\n");
+        // Nodes per second beside it: far below the thread count times one thread's, the
+        // threads did not have a core each.
+        std::printf("\nthreads  time to depth ms  nodes        nodes/s     speed-up (median)\n");
         for (int k = 0; k < passes; k++) {
             uint64_t sum_us = 0, sum_nodes = 0, ratio[BENCH_POSITIONS];
             for (int i = 0; i < BENCH_POSITIONS; i++) {
@@ -215,8 +217,9 @@ int bench_command(int depth, int threads)
                 ratio[i] = us[k][i] ? us[0][i] * 1000 / us[k][i] : 1000;
             }
             const uint64_t r = median(ratio, BENCH_POSITIONS);
-            std::printf("%7d  %16" PRIu64 "  %11" PRIu64 "  %" PRIu64 ".%03" PRIu64 "\n", counts[k], sum_us / 1000,
-                        sum_nodes, r / 1000, r % 1000);
+            const uint64_t rate = sum_us ? sum_nodes * 1000000 / sum_us : 0;
+            std::printf("%7d  %16" PRIu64 "  %11" PRIu64 "  %10" PRIu64 "  %" PRIu64 ".%03" PRIu64 "\n", counts[k],
+                        sum_us / 1000, sum_nodes, rate, r / 1000, r % 1000);
         }
     }
     const uint64_t nps = ms ? total * 1000 / ms : 0;
