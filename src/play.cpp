@@ -297,8 +297,10 @@ bool start_think(think_state_t& t)
     game->ponder_move = 0;
     game->clock_side = side;
     game->think_start_ply = static_cast<int32_t>(game->ply);
-    if (t.main_thread)
+    if (t.main_thread) {
         game->search_aborted = false;  // a helper's flag is cleared before it is woken
+        threads_clear_counts();
+    }
     game->nodes_visited = game->moves_searched = 0;
     game->tt_hits = game->branches_pruned = 0;
     if (t.main_thread) {

@@ -174,9 +174,6 @@ void threads_start_search(const game_t* game, int depth_limit)
     searching = true;
     depth_goal.store(depth_limit, std::memory_order_relaxed);
     goal_reached.store(false, std::memory_order_relaxed);
-    // The helpers are idle: nobody else writes the counts now.
-    moves_now.store(0, std::memory_order_relaxed);
-    nodes_now.store(0, std::memory_order_relaxed);
     if (helper_count == 0)
         return;
     for (int i = 0; i < helper_count; i++) {
@@ -252,6 +249,13 @@ uint64_t threads_helper_nodes()
     for (int i = 0; i < helper_count; i++)
         nodes += helpers[i]->record->nodes_visited;
     return nodes;
+}
+
+void threads_clear_counts()
+{
+    // The helpers are idle: nobody else writes the counts now.
+    moves_now.store(0, std::memory_order_relaxed);
+    nodes_now.store(0, std::memory_order_relaxed);
 }
 
 uint64_t threads_moves_now() { return moves_now.load(std::memory_order_relaxed); }

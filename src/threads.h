@@ -52,6 +52,8 @@ uint64_t threads_helper_nodes();
 // published them (every POLL_INTERVAL nodes, and when it leaves the search): what the main
 // thread adds to its own counts for its output and its node limit.
 uint64_t threads_moves_now();
+// Main thread, at the start of every think (with helpers or without): the counts from 0.
+void threads_clear_counts();
 uint64_t threads_nodes_now();
 
 // A helper has completed an iteration (its reported depth).

@@ -267,7 +267,9 @@ TEST_F(ThreadsTest, ThinkWithHelpersPlaysALegalMoveAndKeepsTheHistory)
 }
 
 // A node limit counts the moves of every thread: the search ends when all of them together
-// reach it, over by at most what the helpers search between two publications of their counts.
+// reach it, over by what the helpers search between two publications of their counts and
+// until they see the stop (four threads that each counted only their own would pass it
+// several times over).
 TEST_F(ThreadsTest, NodeLimitCountsTheMovesOfEveryThread)
 {
     ASSERT_TRUE(threads_set_cores(4));
@@ -279,7 +281,14 @@ TEST_F(ThreadsTest, NodeLimitCountsTheMovesOfEveryThread)
     ASSERT_TRUE(think(game, MAX_SEARCH_DEPTH));
     const uint64_t total = game->moves_searched + threads_moves_now();
     EXPECT_GE(total, limit);
-    EXPECT_LE(total, limit + 3 * 2 * POLL_INTERVAL) << "main thread " << game->moves_searched;
+    EXPECT_LE(total, limit + limit / 4) << "main thread " << game->moves_searched;
+
+    // Alone again, the main thread has the whole limit: the helpers' counts of the last
+    // search are not carried over.
+    unmake_move(game);
+    ASSERT_TRUE(threads_set_cores(1));
+    ASSERT_TRUE(think(game, MAX_SEARCH_DEPTH));
+    EXPECT_GE(game->moves_searched, limit);
 }
 
 // At one core the search is the one of a single thread: helpers that ran before leave
