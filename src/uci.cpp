@@ -13,12 +13,14 @@
 #include "movegen.h"
 #include "movetext.h"
 #include "number.h"
+#include "options.h"
 #include "play.h"
 #include "search.h"
 #include "threads.h"
 #include "timer.h"
 #include "variants.h"
 #include "version.h"
+#include "wdl.h"
 #include "xboard.h"
 
 namespace {
@@ -70,6 +72,9 @@ bool pondering = false;           // "go ponder" before its "ponderhit"
 game_hook_t clock_check = nullptr;  // the time check the clock functions installed
 uint64_t go_start_us = 0;
 move_t line_best = 0, line_reply = 0;  // the first two moves of the last reported line
+// The last "info depth" line (its depth as the stamp): a report that repeats it (an
+// iteration's end after its new best move) is not sent again.
+shown_line_t last_reported;
 
 bool same_word(const char* a, const char* b)
 {
@@ -317,18 +322,27 @@ void report_line(game_t* g, int depth, int score)
     // nothing to the line already reported, and the longer line keeps the expected reply.
     if (g->search_aborted && g->pv_len[0] <= 1 && g->pv[0][0] == line_best)
         return;
+    int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
+    // One line per depth, unless the line or the score changes.
+    if (last_reported.repeated_by(g, score, static_cast<uint64_t>(depth)))
+        return;
     text_line_t out;
     uint64_t ms = (now_us() - go_start_us) / 1000;
     // Nodes as the XBoard thinking line and the node limit count them: moves searched.
     uint64_t nodes = g->moves_searched;
     uint64_t nps = ms ? nodes * 1000 / ms : nodes * 1000;
-    int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
     out.add("info depth %d seldepth %d ", depth, pv_len > depth ? pv_len : depth);
+    if (g->report_line_number > 0)
+        out.add("multipv %d ", g->report_line_number);
     if (is_mate_score(score)) {
         int plies = MATE - (score < 0 ? -score : score);  // one less than the plies to the mate
         out.add("score mate %d ", score < 0 ? -(plies + 2) / 2 : (plies + 2) / 2);
     } else {
         out.add("score cp %d ", score);
+    }
+    if (option_value(OPTION_SHOW_WDL)) {
+        const wdl_t wdl = wdl_of_score(score, static_cast<int>(g->ply));
+        out.add("wdl %d %d %d ", wdl.win, wdl.draw, wdl.loss);
     }
     out.add("nodes %" PRIu64 " nps %" PRIu64 " time %" PRIu64 " hashfull %d pv", nodes, nps, ms,
         hash_permille(g->tt));
@@ -337,6 +351,8 @@ void report_line(game_t* g, int depth, int score)
         out.add(" %s", move_text(g->pv[k][0], buf));
     }
     protocol_print("%s\n", out.text);
+    if (g->report_line_number > 1)
+        return;  // the expected reply is the best line's
     line_best = pv_len > 0 ? g->pv[0][0] : 0;
     line_reply = pv_len > 1 ? g->pv[1][0] : 0;
 }
@@ -467,11 +483,18 @@ void send_best_move(move_t best, move_t reply)
         protocol_print("bestmove %s\n", move_text(best, a));
 }
 
-// The reply of the last reported line when it follows best and is legal after it.
+// The reply of the last reported line when it follows best and is legal after it; when
+// the line ends after best, the reply the table keeps.
 move_t expected_reply(game_t* g, move_t best)
 {
-    if (!best || line_best != best || !line_reply)
+    if (!best)
         return 0;
+    if (line_best != best || !line_reply) {
+        make_move(g, best);
+        move_t reply = table_move(g);
+        unmake_move(g);
+        return reply;
+    }
     make_move(g, best);
     movelist_t list;
     generate_moves(&list, g, g->board.side_to_move);
@@ -556,6 +579,7 @@ void go_command(char* args)
     stop_requested = quit_requested = false;
     pondering = go.ponder;
     line_best = line_reply = 0;
+    last_reported = {};
     go_start_us = now_us();
     game->root_moves = root_moves;
     game->root_move_count = root_count;
@@ -615,6 +639,7 @@ void print_identity()
     protocol_print("option name Clear Hash type button\n");
     protocol_print("option name Ponder type check default false\n");
     protocol_print("option name Threads type spin default 1 min 1 max %d\n", MAX_CORES);
+    print_uci_options(protocol_print);
     protocol_print("uciok\n");
 }
 
@@ -669,6 +694,10 @@ void setoption_command(char* args)
             ponder_option = false;
         else
             info_string("Ponder must be true or false, unchanged");
+    } else if (int option = find_option(name, IN_UCI); option >= 0) {
+        char error[256];
+        if (!set_option(static_cast<option_e>(option), value, error, sizeof error))
+            info_string("%s", error);
     } else {
         info_string("unknown option %s", name);
     }
