@@ -132,6 +132,7 @@ web:
 web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory web $(WEB_PORT)
 
-test-web: web
-	cd web && npm ci --no-audit --no-fund >/dev/null
+test-web: web build
+	cd web && npm ci --no-audit --no-fund
 	node web/test/browser-test.mjs
+	./scripts/bench-signature.sh build/tarnwick "node --no-experimental-fetch web/engine/tarnwick.js"

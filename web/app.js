@@ -8,7 +8,6 @@ const $ = id => document.getElementById(id);
 const FILES = 'abcdefgh';
 const sqName = s => FILES[s % 8] + (Math.floor(s / 8) + 1);
 const XBOARD_VARIANT = { chess: 'normal', spartan: 'spartan', seirawan: 'seirawan', berolina: 'berolina' };
-const LEVEL_DEPTH = { 1: 1, 2: 2, 3: 4, 4: 6, 5: 9, 6: 0 };
 const SPARTAN_BLACK = { l: 'Lieutenant', c: 'Captain', g: 'General', w: 'Warlord', k: 'King' };
 
 const rules = new Engine('rules'), lister = new Engine('lister'), player = new Engine('player');
@@ -50,15 +49,18 @@ async function refresh() {
   return true;
 }
 
+// The strength level (the engine's own Elo limit), then the search on the clock or for the
+// time a move chosen without one.
+function strengthOptions() {
+  const elo = Number($('level').value);
+  return [`setoption name UCI_LimitStrength value ${elo ? 'true' : 'false'}`,
+    ...(elo ? [`setoption name UCI_Elo value ${elo}`] : [])];
+}
+
 function goCommand() {
-  const depth = LEVEL_DEPTH[$('level').value];
-  let go = 'go';
-  if (game.increment >= 0 && $('clock').value !== '0')
-    go += ` wtime ${Math.max(1, Math.round(game.times.w))} btime ${Math.max(1, Math.round(game.times.b))}` +
-          ` winc ${game.increment} binc ${game.increment}`;
-  else if (!depth) go += ' movetime 2000';
-  if (depth) go += ` depth ${depth}`;
-  return go;
+  if (!clockOn()) return `go movetime ${$('movetime').value}`;
+  const t = side => Math.max(1, Math.round(game.times[side]));
+  return `go wtime ${t('w')} btime ${t('b')} winc ${game.increment} binc ${game.increment}`;
 }
 
 // Ends the search under way, if any: its best move is then ignored.
@@ -72,7 +74,7 @@ async function engineMove() {
   const id = ++ui.searchId;
   ui.thinking = true;
   showStatus();
-  const lines = await player.ask([variantOption(), positionCommand(), goCommand()], l => l.startsWith('bestmove'), showInfo);
+  const lines = await player.ask([variantOption(), ...strengthOptions(), positionCommand(), goCommand()], l => l.startsWith('bestmove'), showInfo);
   if (id !== ui.searchId) return;
   ui.thinking = false;
   const best = lines[lines.length - 1].split(' ')[1];
@@ -84,7 +86,7 @@ async function analyse() {
   const id = ++ui.searchId;
   ui.thinking = true;
   showStatus();
-  await player.ask([variantOption(), positionCommand(), 'go infinite'], l => l.startsWith('bestmove'), showInfo);
+  await player.ask([variantOption(), 'setoption name UCI_LimitStrength value false', positionCommand(), 'go infinite'], l => l.startsWith('bestmove'), showInfo);
   if (id === ui.searchId) ui.thinking = false;
 }
 
@@ -174,7 +176,7 @@ async function newGame(fen) {
   game.quiet = [halfmove];
   ui.selected = null;
   ui.flipped = humanSide() === 'b';
-  player.send('ucinewgame');
+  player.ask(['ucinewgame', 'isready'], l => l === 'readyok');  // after the stopped search's reply
   $('an-depth').textContent = $('an-score').textContent = $('an-pv').textContent = '';
   if ((await settle()) === false) {
     showStatus(`Not a position of ${game.variant}: ${fen}`);

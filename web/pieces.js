@@ -11,8 +11,10 @@ const shapes = {
   King: '<path d="M22.5 5v8M19 8h7" fill="none"/><path d="M12 32c-6-8 0-16 10.5-12 10.5-4 16.5 4 10.5 12z"/>' + `<path d="${base}"/>`,
   // The Hawk: a bishop's mitre with a bird's spread wings.
   Hawk: '<path d="M4 14c6 0 11 3 14 8l4.5-12 4.5 12c3-5 8-8 14-8-3 6-8 11-14 13l-4.5 6-4.5-6c-6-2-11-7-14-13z"/><path d="M20 12l2.5-3 2.5 3" fill="none"/>' + `<path d="${base}"/>`,
-  // The Elephant: a tower's back, a trunk and a tusk.
-  Elephant: '<path d="M10 34v-14c0-7 6-10 13-10s12 4 12 10c0 5-2 8-4 9v5h-4v-5h-9v5z"/><path d="M31 20c3 3 3 9 0 13" fill="none" stroke-width="3"/><path d="M29 24l5 1" fill="none" stroke="#eee"/><circle cx="29" cy="16" r="1" fill="#222"/><path d="M14 10v-3h3v3h3v-3h3v3" fill="none"/>',
+  // The Elephant: body, head and ear, a trunk and a tusk, on four legs.
+  Elephant: '<path d="M17 29h4v6h-4zM23 29h4v6h-4zM29 29h4v6h-4zM34 28h3v7h-3z"/><ellipse cx="27" cy="22" rx="11" ry="9"/>' +
+    '<circle cx="15" cy="18" r="7"/><path d="M9 20c-3 5-3 10 0 14" fill="none" stroke-width="3.5"/>' +
+    '<path d="M16 12c5-1 8 3 7 9-3 1-6 0-7-3z"/><circle cx="12.5" cy="16" r="1" fill="#888"/><path d="M11 24l-4 2" fill="none" stroke="#bbb" stroke-width="2"/>',
 };
 const helmet = '<path d="M13 34v-14c0-7 4-11 9.5-11s9.5 4 9.5 11v14h-6v-7h-7v7z"/><path d="M22.5 9c-2-4 2-6 8-5-2 2-5 3-8 5z"/>';
 const spartans = { Hoplite: 'H', Lieutenant: 'L', Captain: 'C', General: 'G', Warlord: 'W' };

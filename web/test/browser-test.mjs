@@ -3,42 +3,12 @@
 // back and starts anew while the engine thinks, makes a Seirawan gating move and a Berolina
 // pawn move by clicks, analyses, and logs no console error.
 //   node test/browser-test.mjs        (CHROMIUM=path picks the browser; SCREENSHOTS=dir saves views)
-import http from 'node:http';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { spawn, execFileSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { spawn } from 'node:child_process';
+import { root, serve, launch } from './browser.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const shots = process.env.SCREENSHOTS || '';
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try { return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim(); } catch {}
-  }
-  throw new Error('no chromium on PATH (set CHROMIUM)');
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png' };
-function serve() {
-  const server = http.createServer((req, res) => {
-    const file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      if (req.url === '/' || req.url.startsWith('/?')) return serveFile(path.join(root, 'index.html'), res);
-      res.writeHead(404); return res.end();
-    }
-    serveFile(file, res);
-  });
-  return new Promise(r => server.listen(0, '127.0.0.1', () => r(server)));
-}
-function serveFile(file, res) {
-  res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-}
 
 // The web build under Node.js as the referee: the legal moves of each position of a game.
 async function refereeCheck(variant, fen, moves) {
@@ -69,11 +39,7 @@ function assert(cond, text) { if (!cond) throw new Error(text); }
 
 const server = await serve();
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwick-chromium-'));
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: findChromium(), headless: 'new', args, defaultViewport: { width: 1100, height: 700 } });
+const { browser, profile } = await launch();
 const page = await browser.newPage();
 const consoleErrors = [];
 page.on('console', m => { if (m.type() === 'error') consoleErrors.push(m.text()); });
@@ -88,9 +54,10 @@ const waitFor = (f, timeout = 30000, ...args) => page.waitForFunction(f, { timeo
 const yourTurn = () => waitFor(() => tarnwick.ui.ready && !tarnwick.ui.busy && !tarnwick.ui.thinking &&
   tarnwick.game.board && (tarnwick.game.over || tarnwick.game.board.side === { white: 'w', black: 'b' }[document.getElementById('mode').value]));
 const idle = () => waitFor(() => tarnwick.ui.ready && !tarnwick.ui.busy && tarnwick.game.board);
-async function setUp(variant, mode, level = '1', clock = '0') {
+async function setUp(variant, mode, level = '600', clock = '0', movetime = '100') {
   await page.select('#mode', mode);
   await page.select('#level', level);
+  await page.select('#movetime', movetime);
   await page.select('#clock', clock);
   await page.select('#variant', variant);
   await idle();
@@ -118,7 +85,7 @@ await check('the page loads and is playable', async () => {
 
 for (const variant of ['chess', 'spartan', 'seirawan', 'berolina']) {
   await check(`a game of ${variant} to its end against the engine, every move legal`, async () => {
-    await setUp(variant, 'white', '2');
+    await setUp(variant, 'white', '1400');
     for (let ply = 0; ply < 600; ply++) {
       await yourTurn();
       const s = await state();
@@ -143,7 +110,7 @@ for (const variant of ['chess', 'spartan', 'seirawan', 'berolina']) {
 }
 
 await check('take back and new game while the engine thinks', async () => {
-  await setUp('chess', 'white', '6');
+  await setUp('chess', 'white', '0', '0', '3000');
   await clickMove('e2e4');
   await waitFor(() => tarnwick.ui.thinking);
   await page.click('#takeback');
@@ -162,7 +129,7 @@ await check('take back and new game while the engine thinks', async () => {
 });
 
 await check('a Seirawan gating move by clicks', async () => {
-  await setUp('seirawan', 'white', '1');
+  await setUp('seirawan', 'white');
   await page.click('[data-square="g1"]');
   await page.click('[data-square="f3"]');
   await page.waitForSelector('#picker:not([hidden]) button[data-move="g1f3h"]');
@@ -176,7 +143,7 @@ await check('a Seirawan gating move by clicks', async () => {
 });
 
 await check('a Berolina pawn move by clicks', async () => {
-  await setUp('berolina', 'white', '1');
+  await setUp('berolina', 'white');
   await clickMove('e2d3');
   await waitFor(() => tarnwick.game.moves.length >= 1 && !tarnwick.ui.busy);
   const s = await state();
