@@ -27,3 +27,7 @@ uint64_t now_us();
 
 // Bytes of physical memory the machine has; 0 when the system does not tell.
 uint64_t physical_memory_bytes();
+
+// False where the program runs on one thread only (the WebAssembly build): the parallel
+// search then starts no helpers.
+bool threads_supported();

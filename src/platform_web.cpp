@@ -81,3 +81,9 @@ uint64_t physical_memory_bytes()
     // The most the engine's memory may grow to (the build's limit), not the machine's.
     return uint64_t{2} << 30;
 }
+
+bool threads_supported()
+{
+    // A worker without shared memory has no second thread to give.
+    return false;
+}

@@ -29,6 +29,26 @@ async function refereeCheck(variant, fen, moves) {
   return lists[moves.length];
 }
 
+// The web build under Node.js, fed line by line: resolves with its output once a line of the
+// output passes done() (the input then ends).
+function nodeEngine(steps, done) {
+  const engine = spawn(process.execPath, ['--no-experimental-fetch', path.join(root, 'engine/tarnwick.js')]);
+  let out = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { engine.kill(); reject(new Error(`no end; output:\n${out.slice(-500)}`)); }, 20000);
+    engine.stdout.on('data', d => {
+      out += d;
+      if (out.split('\n').some(done)) { clearTimeout(timer); engine.stdin.end('quit\n'); resolve(out); }
+    });
+    (async () => {
+      for (const [line, wait] of steps) {
+        engine.stdin.write(line + '\n');
+        if (wait) await new Promise(r => setTimeout(r, wait));
+      }
+    })();
+  });
+}
+
 let failures = 0;
 async function check(name, f) {
   const t0 = Date.now();
@@ -36,6 +56,17 @@ async function check(name, f) {
   catch (e) { failures++; console.log(`FAIL  ${name}: ${e.message}`); }
 }
 function assert(cond, text) { if (!cond) throw new Error(text); }
+
+await check('under Node.js the web build answers stop and new input while it searches', async () => {
+  for (const [name, setup] of [['one thread', []], ['Threads 2 asked for', ['setoption name Threads value 2']]]) {
+    const out = await nodeEngine([['uci', 0], ...setup.map(l => [l, 0]), ['position startpos', 0], ['go infinite', 800],
+      ['isready', 200], ['stop', 0]], l => l.startsWith('bestmove'));
+    const lines = out.split('\n');
+    const ready = lines.indexOf('readyok'), best = lines.findIndex(l => l.startsWith('bestmove'));
+    assert(ready > 0 && best > ready, `${name}: readyok and bestmove not both answered during the search`);
+    assert(/^info depth \d+/m.test(out), `${name}: no search lines`);
+  }
+});
 
 const server = await serve();
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
