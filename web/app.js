@@ -34,12 +34,13 @@ const variantOption = () => `setoption name UCI_Variant value ${game.variant}`;
 async function refresh() {
   const id = ++ui.refreshId;
   const [perft, listing] = await Promise.all([
-    rules.ask([variantOption(), positionCommand(), 'go perft 1'], l => l.startsWith('Nodes searched')),
+    // An unreadable FEN gets "bestmove 0000" in place of the count.
+    rules.ask([variantOption(), positionCommand(), 'go perft 1'], l => l.startsWith('Nodes searched') || l.startsWith('bestmove')),
     lister.ask(['new', `variant ${XBOARD_VARIANT[game.variant]}`, 'force', ...(game.fen ? ['setboard ' + game.fen] : []),
       ...game.moves, 'board', `ping ${id}`], l => l.endsWith(`pong ${id}`)),
   ]);
   if (id !== ui.refreshId) return null;
-  if (listing.some(l => /Illegal|Error/i.test(l))) return false;
+  if (!perft[perft.length - 1].startsWith('Nodes') || listing.some(l => /Illegal|Error/i.test(l))) return false;
   game.legal = perft.map(l => l.match(/^(\S+): \d+$/)).filter(Boolean).map(m => m[1]);
   game.board = parseBoard(listing);
   // The listing keeps Black's pawns apart under the name of Sparta's Hoplite; outside Spartan
@@ -163,7 +164,7 @@ function squareIndex(name) { return FILES.indexOf(name[0]) + 8 * (Number(name[1]
 
 async function newGame(fen) {
   stopSearch();
-  const previous = { fen: game.fen, moves: game.moves };
+  const previous = { fen: game.fen, moves: game.moves, keys: game.keys, quiet: game.quiet, times: game.times };
   game.variant = $('variant').value;
   game.fen = fen || null;
   game.moves = [];
@@ -179,10 +180,9 @@ async function newGame(fen) {
   player.ask(['ucinewgame', 'isready'], l => l === 'readyok');  // after the stopped search's reply
   $('an-depth').textContent = $('an-score').textContent = $('an-pv').textContent = '';
   if ((await settle()) === false) {
-    showStatus(`Not a position of ${game.variant}: ${fen}`);
-    game.fen = previous.fen;
-    game.moves = previous.moves;
+    Object.assign(game, previous);
     await settle();
+    showStatus(`Not a position of ${game.variant}: ${fen}`);
   }
   renderMoves();
 }
@@ -323,11 +323,14 @@ function pgn() {
     Result: game.over ? game.over.result : '*' };
   if (game.fen) { tags.SetUp = '1'; tags.FEN = game.fen; }
   let text = Object.entries(tags).map(([k, v]) => `[${k} "${v}"]`).join('\n') + '\n\n';
-  const blackFirst = game.fen && game.fen.split(/\s+/)[1] === 'b';
+  // Numbered from the FEN's move number, a first move of Black's as "N...".
+  const fields = game.fen ? game.fen.trim().split(/\s+/) : [];
+  const blackFirst = fields[1] === 'b';
+  const first = Number(fields[5]) > 0 ? Number(fields[5]) : 1;
   game.moves.forEach((m, i) => {
     const ply = i + (blackFirst ? 1 : 0);
-    if (ply % 2 === 0) text += `${ply / 2 + 1}. `;
-    else if (i === 0) text += `${(ply + 1) / 2}... `;
+    if (ply % 2 === 0) text += `${first + ply / 2}. `;
+    else if (i === 0) text += `${first}... `;
     text += m + ' ';
   });
   return text + tags.Result + '\n';

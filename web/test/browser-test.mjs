@@ -182,6 +182,54 @@ await check('a Berolina pawn move by clicks', async () => {
   assert(s.moves[0] === 'e2d3' && d3 && d3.name === 'Pawn', `played ${s.moves[0]}, d3 holds ${JSON.stringify(d3)}`);
 });
 
+await check('set up from FEN, refuse a bad one, flip, copy the game', async () => {
+  // Black to move and mate in one (Qd8-h4 after f3 and g4), then a FEN no variant reads.
+  const fen = 'rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2';
+  await setUp('chess', 'analyse');
+  await page.$eval('#fen', (e, v) => { e.value = v; }, fen);
+  await page.click('#setfen');
+  await waitFor(f => tarnwick.game.fen === f && !tarnwick.ui.busy, 10000, fen);
+  let s = await state();
+  assert(s.side === 'b' && s.legal.includes('d8h4') && s.legal.length === 30, `after the FEN: ${s.side}, ${s.legal.length} moves`);
+  await clickMove('d8h4');
+  await waitFor(() => tarnwick.game.over);
+  s = await state();
+  assert(s.over.result === '0-1' && s.over.why === 'checkmate', `the end: ${JSON.stringify(s.over)}`);
+  const pgn = await page.$eval('#pgn', e => e.value);
+  assert(pgn.includes(`[FEN "${fen}"]`) && /2\.\.\. d8h4 0-1/.test(pgn), `the game as copied:\n${pgn}`);
+  const topLeft = () => page.$$eval('#board rect', rs => rs.find(r => r.getAttribute('x') === '0' && r.getAttribute('y') === '0').dataset.square);
+  const before = await topLeft();
+  await page.click('#flip');
+  assert(before === 'a8' && (await topLeft()) === 'h1', `flip: ${before} then ${await topLeft()}`);
+  await page.click('#flip');
+  await page.$eval('#fen', e => { e.value = 'not a position at all'; });
+  await page.click('#setfen');
+  await waitFor(() => /Not a position/.test(document.getElementById('status').textContent), 10000);
+  await idle();
+  s = await state();
+  assert(s.fen === fen && s.moves.join() === 'd8h4', `a bad FEN replaced the game: ${s.fen} ${s.moves}`);
+  await page.click('#new');
+  await idle();
+});
+
+await check('a promotion by the picker', async () => {
+  const fen = '7k/P7/8/8/8/8/8/K7 w - - 0 1';
+  await setUp('chess', 'analyse');
+  await page.$eval('#fen', (e, v) => { e.value = v; }, fen);
+  await page.click('#setfen');
+  await waitFor(f => tarnwick.game.fen === f && !tarnwick.ui.busy, 10000, fen);
+  await page.click('[data-square="a7"]');
+  await page.click('[data-square="a8"]');
+  const offered = await page.$$eval('#picker:not([hidden]) button[data-move]', bs => bs.map(b => b.dataset.move).sort());
+  assert(offered.join() === 'a7a8b,a7a8n,a7a8q,a7a8r', `offered ${offered}`);
+  await page.click('#picker button[data-move="a7a8n"]');
+  await waitFor(() => tarnwick.game.moves.length === 1 && !tarnwick.ui.busy);
+  const a8 = await page.evaluate(() => tarnwick.game.board.squares[56]);
+  assert(a8 && a8.name === 'Knight' && a8.colour === 'w', `a8 holds ${JSON.stringify(a8)}`);
+  await page.click('#new');
+  await idle();
+});
+
 await check('analysis shows the line, score and depth as it thinks', async () => {
   await setUp('chess', 'analyse');
   await clickMove('e2e4');
