@@ -356,9 +356,6 @@ namespace {
 constexpr int LMR_SIZE = 64;
 int reduction_table[LMR_SIZE][LMR_SIZE];
 
-// How far below alpha the static score must stay for a quiet move to be skipped.
-constexpr int futility_margin(int depth) { return 75 * depth * (depth - 1); }
-
 // Pieces of side other than pawns, hoplites and royals: with none of them a side to move is
 // often in zugzwang, and the null move would hide it.
 inline int officer_count(const board_t* b, int side)
@@ -563,13 +560,31 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     // bonus is paid for.
     move_t quiets_tried[64], captures_tried[32];
     int quiets_count = 0, captures_count = 0;
+    bool skip_quiets = false;
     for (int i = 0; i < n; i++) {
         move_t m = pick_next_move(&list);
         int s = list.score[list.next - 1];
-        if (i > 0 && searched && depth <= 3 && !in_check && !is_mate_score(beta_w) && eval < a - futility_margin(depth) &&
-            s <= QUIET_ORDER_MAX)
-            continue;
         const bool quiet = !is_capture(m) && !is_promotion(m);
+        // Shallow pruning once a move has a score that is not a loss: late quiet moves, quiet
+        // moves that cannot lift the static score to alpha, and moves that lose material in
+        // the exchange. Killers, the counter move and free pawn pushes are kept.
+        if (searched && !in_check && best > -MATE_RANGE && !is_mate_score(beta_w)) {
+            if (quiet && s <= QUIET_ORDER_MAX) {
+                if (skip_quiets)
+                    continue;
+                if (depth <= lmp_depth && move_number >= (lmp_base + depth * depth) / (2 - improving)) {
+                    skip_quiets = true;
+                    continue;
+                }
+                if (depth <= futility_depth && eval + futility_base + futility_per_ply * depth <= a)
+                    continue;
+                if (depth <= see_depth && static_exchange(game, m) < -see_quiet_margin * depth * depth)
+                    continue;
+            } else if (is_capture(m) && !is_promotion(m) && s <= 0 && depth <= see_depth &&
+                       static_exchange(game, m) < -see_capture_margin * depth) {
+                continue;
+            }
+        }
         const int history = quiet ? quiet_history(game, m) : 0;
         make_move(game, m);
         if (!in_check && !move_was_legal(game, m)) {

@@ -26,7 +26,18 @@
     /* History bonus of a move that cut: min(per_ply * depth - offset, cap). */                     \
     X(history_bonus_per_ply, 170, 50, 400)                                                          \
     X(history_bonus_offset, 120, 0, 400)                                                            \
-    X(history_bonus_cap, 1500, 500, 4000)
+    X(history_bonus_cap, 1500, 500, 4000)                                                           \
+    /* Late-move pruning: quiet moves after (base + depth^2) / (2 - improving), to this depth. */  \
+    X(lmp_base, 3, 0, 10)                                                                           \
+    X(lmp_depth, 8, 1, 16)                                                                          \
+    /* Futility of quiet moves: margin = base + per-ply * depth, to this depth. */                 \
+    X(futility_base, 100, 0, 400)                                                                   \
+    X(futility_per_ply, 80, 20, 300)                                                                \
+    X(futility_depth, 8, 1, 16)                                                                     \
+    /* Exchange pruning: quiet moves losing more than quiet * depth^2, captures capture * depth. */ \
+    X(see_quiet_margin, 25, 0, 200)                                                                 \
+    X(see_capture_margin, 90, 0, 400)                                                               \
+    X(see_depth, 8, 1, 16)
 
 namespace search_params {
 #ifdef TARNWICK_TUNE

@@ -31,7 +31,7 @@ constexpr strength_table_t strength_table = {
     /* full_strength_elo */ 2000,
     /* lines */ 4,
     /* won_score */ 300,
-    /* random_noise_cp */ 12,
+    /* random_noise_cp */ 40,
     /* random_lines */ 3,
 };
 

@@ -716,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, NoMoveTest, ::testing::ValuesIn(no_move_case
 struct futility_case_t {
     int depth;
     int alpha_above_eval;
-    bool pruned;
+    int searched;  // moves searched; 0: all legal moves
 };
 
 void PrintTo(const futility_case_t& c, std::ostream* os)
@@ -728,8 +728,11 @@ class FutilityTest : public SearchTest, public ::testing::WithParamInterface<fut
 
 // At a fifty-move entry of 101 every quiet child is a draw at once, so each root move
 // searched costs exactly one counted move and nothing else. No root move can raise alpha,
-// which stays far above the draw score.
-TEST_P(FutilityTest, QuietMovesAfterTheFirstArePrunedBelowTheMargin)
+// which stays far above the draw score. No quiet move here loses material, and none is a
+// killer: what is skipped is skipped by futility (all after the first, when alpha is at
+// least 100 + 80 * depth above the static score) or by the move count (after 3 + depth^2
+// moves, the node counting as improving).
+TEST_P(FutilityTest, QuietMovesArePrunedBelowTheMarginAndAfterTheMoveCount)
 {
     const futility_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, "7k/8/8/8/3R4/5N2/8/K7 w - - 101 1"));
@@ -742,11 +745,12 @@ TEST_P(FutilityTest, QuietMovesAfterTheFirstArePrunedBelowTheMargin)
     const int alpha = eval + c.alpha_above_eval;
     int v = search(alpha, alpha + 1000, c.depth);
     EXPECT_LE(v, alpha);
-    EXPECT_EQ(game->moves_searched, c.pruned ? 1u : static_cast<uint64_t>(legal));
+    EXPECT_EQ(game->moves_searched, static_cast<uint64_t>(c.searched ? c.searched : legal));
 }
 
 const futility_case_t futility_cases[] = {
-    {1, 0, false}, {1, 1, true}, {2, 150, false}, {2, 151, true}, {3, 450, false}, {3, 451, true}, {4, 2000, false},
+    {5, 499, 0}, {5, 500, 1}, {6, 579, 0}, {6, 580, 1}, {8, 740, 1}, {9, 5000, 0},
+    {1, 0, 4},   {2, 0, 7},   {3, 0, 12},  {4, 0, 19},
 };
 
 INSTANTIATE_TEST_SUITE_P(Margins, FutilityTest, ::testing::ValuesIn(futility_cases),
