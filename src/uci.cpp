@@ -14,6 +14,7 @@
 #include "number.h"
 #include "play.h"
 #include "search.h"
+#include "search_params.h"
 #include "threads.h"
 #include "timer.h"
 #include "variants.h"
@@ -678,7 +679,29 @@ void print_identity()
     protocol_print("option name Clear Hash type button\n");
     protocol_print("option name Ponder type check default false\n");
     protocol_print("option name Threads type spin default 1 min 1 max %d\n", MAX_CORES);
+    if (search_params::tuning_build)
+        for (int i = 0; i < search_params::count; i++) {
+            const search_params::param_info_t& p = search_params::table[i];
+            protocol_print("option name %s type spin default %d min %d max %d\n", p.name, search_params::get(i),
+                           p.lowest, p.highest);
+        }
     protocol_print("uciok\n");
+}
+
+// A search parameter of a tuning build: true when name is one (a bad value is said and
+// leaves it unchanged).
+bool search_param_option(const char* name, const char* value)
+{
+    for (int i = 0; i < search_params::count; i++) {
+        const search_params::param_info_t& p = search_params::table[i];
+        if (!same_word(name, p.name))
+            continue;
+        int64_t v = 0;
+        if (!read_integer(value, &v) || v < p.lowest || v > p.highest || !search_params::set(p.name, static_cast<int>(v)))
+            info_string("%s must be %d to %d, unchanged", p.name, p.lowest, p.highest);
+        return true;
+    }
+    return false;
 }
 
 void setoption_command(char* args)
@@ -732,6 +755,8 @@ void setoption_command(char* args)
             ponder_option = false;
         else
             info_string("Ponder must be true or false, unchanged");
+    } else if (search_params::tuning_build && search_param_option(name, value)) {
+        return;
     } else {
         info_string("unknown option %s", name);
     }
