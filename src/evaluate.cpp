@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "eval_weights.h"
 #include "game.h"
 
 const int32_t piece_value[PIECE_TYPES] = {100, 300, 350, 500, 950, 475, 100, 300, 300, 725, 825, 475, 900};
-const int32_t mobility_weight[PIECE_TYPES] = {8, 12, 12, 12, 2, 4, 8, 8, 8, 4, 4, 4, 4};
 
 // 2 * (distance to the nearer edge file + distance to the nearer edge rank); rank 1 first.
 const int8_t centre_bonus[64] = {
@@ -27,13 +27,37 @@ int32_t piece_weight[PIECE_TYPES];
 int32_t relative_square[2][64];
 int32_t square_rank[64];
 int32_t centre_distance[64];
-int8_t piece_square[PIECE_TYPES][64];
+int16_t piece_square[PIECE_TYPES][64];
 
 namespace {
 
+namespace ws = weight_slot;
+
+// The weights eval_init installed, and the tables the piece loop reads from them.
+const eval_weights_t* weights = &tuned_weights[0];
+int32_t material_value[PIECE_TYPES];
+int32_t reserve_value[PIECE_TYPES];
+int32_t mobility_value[PIECE_TYPES];
 // piece_square seen from each colour: colour_piece_square[c][t][s] is
 // piece_square[t][relative_square[c][s]], so the piece loop makes one look-up.
-int8_t colour_piece_square[2][PIECE_TYPES][64];
+int16_t colour_piece_square[2][PIECE_TYPES][64];
+
+// The trace calls compile away in the engine's evaluation (Traced = false).
+template <bool Traced>
+inline void trace_add(eval_trace_t* trace, int slot, int amount)
+{
+    if constexpr (Traced) trace->coef[slot] = static_cast<int16_t>(trace->coef[slot] + amount);
+}
+template <bool Traced>
+inline void trace_fixed(eval_trace_t* trace, int amount)
+{
+    if constexpr (Traced) trace->fixed += amount;
+}
+template <bool Traced>
+inline void trace_nonlinear(eval_trace_t* trace)
+{
+    if constexpr (Traced) trace->linear = false;
+}
 
 constexpr int NO_SQUARE = 64;  // lowest_square of an empty set
 
@@ -84,8 +108,8 @@ struct colour_sums_t {
 
 // The piece loop for the pieces of type T of colour C: each attack set is computed once
 // here and every later term works from the collected sets.
-template <int C, int T>
-inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums)
+template <bool Traced, int C, int T>
+inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, eval_trace_t* trace)
 {
     bitboard_t set = b->piece_bb[T] & b->colour_bb[C];
     if (!set) return;
@@ -102,24 +126,31 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums)
             squares += popcount(a);
         bonus += colour_piece_square[C][T][s];
         n++;
+        if constexpr (Traced) {
+            const int sign = C == white ? 1 : -1;
+            trace_add<Traced>(trace, ws::pst(T, relative_square[C][s]), sign);
+            trace_add<Traced>(trace, ws::MOBILITY + T,
+                              sign * (attacks_ignore_occupancy(T) ? fixed_attack_count[T][s] : popcount(a)));
+        }
     } while (set);
+    trace_add<Traced>(trace, ws::VALUE + T, C == white ? n : -n);
     e.attack_sets[C][T] = attacked;
     e.count[C][T] = n;
     sums.pieces += n;
     sums.types++;
     sums.phase_weight += n * piece_weight[T];
-    sums.mobility += squares * mobility_weight[T];
-    sums.material += n * piece_value[T];
+    sums.mobility += squares * mobility_value[T];
+    sums.material += n * material_value[T];
     sums.positional += bonus;
 }
 
 // The piece loop over every type of colour C; White's sums are added to the totals,
 // Black's subtracted.
-template <int C, int... T>
-inline void scan_all(const board_t* b, eval_scratch_t& e, std::integer_sequence<int, T...>)
+template <bool Traced, int C, int... T>
+inline void scan_all(const board_t* b, eval_scratch_t& e, eval_trace_t* trace, std::integer_sequence<int, T...>)
 {
     colour_sums_t sums = {};
-    (scan_type<C, T>(b, e, sums), ...);
+    (scan_type<Traced, C, T>(b, e, sums, trace), ...);
     e.pieces[C] = sums.pieces;
     e.types[C] = sums.types;
     e.phase_weight[C] = sums.phase_weight;
@@ -210,7 +241,8 @@ int hoplite_structure(const board_t* b)
 
 // Pieces in reserve count by how many back-rank pieces may still gate them: all of their
 // value with five or more, an eighth per piece with fewer (two count as one).
-void holdings_material(const board_t* b, eval_scratch_t& e)
+template <bool Traced>
+void holdings_material(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
     for (int c = white; c <= black; c++) {
         unsigned held = b->holdings[c] & ((1u << PIECE_TYPES) - 1);
@@ -218,7 +250,9 @@ void holdings_material(const board_t* b, eval_scratch_t& e)
         int k = popcount(b->unmoved & (c == white ? RANK_1_BB : RANK_8_BB));
         int f = k >= 5 ? 8 : k == 2 ? 1 : k;
         for (; held; held &= held - 1) {
-            int amount = piece_value[__builtin_ctz(held)] * f / 8;
+            const int t = __builtin_ctz(held);
+            if constexpr (Traced) trace->reserve_share[c][t] = static_cast<int8_t>(f);
+            int amount = reserve_value[t] * f / 8;
             e.material += c == white ? amount : -amount;
         }
     }
@@ -228,9 +262,11 @@ void holdings_material(const board_t* b, eval_scratch_t& e)
 // rooks and knights by the pawns left, the Spartan officers against White's heavy pieces,
 // the bishop pair, White's pawns against the Hoplites, pawns and trades for the side ahead
 // in the ending, and few pawns.
-void material_balance(eval_scratch_t& e)
+template <bool Traced>
+void material_balance(eval_scratch_t& e, eval_trace_t* trace)
 {
     int16_t& s = e.material;
+    const int before = s;
     const int pawns = e.count[white][PAWN], hoplites = e.count[black][HOPLITE];
     const int rooks = e.count[white][ROOK], queens = e.count[white][QUEEN];
 
@@ -240,8 +276,9 @@ void material_balance(eval_scratch_t& e)
     if (e.count[black][KNIGHT]) s -= (hoplites - 5) * 4;
     s += (8 - hoplites) * 2 * e.count[black][LIEUTENANT];
     s += (10 * (rooks + 2 * queens) - 16 - 3 * hoplites) * e.count[black][CAPTAIN];
-    if (e.count[white][BISHOP] >= 2) s += 25;
-    if (e.count[black][BISHOP] >= 2) s -= 25;
+    const int pair = (e.count[white][BISHOP] >= 2) - (e.count[black][BISHOP] >= 2);
+    s += pair * (*weights)[ws::BISHOP_PAIR];
+    trace_add<Traced>(trace, ws::BISHOP_PAIR, pair);
 
     // Spartan chess: White's pawns against the Hoplites.
     if (black_pawn_kind == pawn_hoplite) s += (5 * pawns - 40) * hoplites;
@@ -258,10 +295,12 @@ void material_balance(eval_scratch_t& e)
     // Few pawns.
     if (pawns <= 3) s += 5 * (pawns - 4) - (pawns == 0 ? 5 : 0);
     if (hoplites <= 3) s += 5 * (4 - hoplites) + (hoplites == 0 ? 5 : 0);
+    trace_fixed<Traced>(trace, s - before - pair * (*weights)[ws::BISHOP_PAIR]);
 }
 
 // Rook-moving pieces on files free of pawns of either colour, added to the positional sum.
-void open_files(const board_t* b, eval_scratch_t& e)
+template <bool Traced>
+void open_files(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
     bitboard_t fill = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
     fill |= fill << 8;
@@ -270,7 +309,45 @@ void open_files(const board_t* b, eval_scratch_t& e)
     const bitboard_t pawn_cover = fill | (fill >> 32);
     const bitboard_t heavy =
         (b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT]) & ~pawn_cover;
-    e.positional += 5 * (popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]));
+    const int open = popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]);
+    e.positional += open * (*weights)[ws::OPEN_FILE];
+    trace_add<Traced>(trace, ws::OPEN_FILE, open);
+}
+
+// Passed, doubled and isolated pawn-type pieces of both sides, added to the positional sum.
+// A piece is passed when no enemy pawn-type piece can stop it or take it on its way.
+template <bool Traced>
+void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
+{
+    const eval_weights_t& w = *weights;
+    const bitboard_t pawns[2] = {b->piece_bb[PAWN] & b->colour_bb[white], b->piece_bb[HOPLITE] & b->colour_bb[black]};
+    int sum = 0;
+    for (int side = 0; side < 2; side++) {
+        const bitboard_t own = pawns[side];
+        if (!own) continue;
+        const int sign = side == 0 ? 1 : -1;
+        const bitboard_t* passed_mask = side == 0 ? white_passed_mask : black_passed_mask;
+        for (bitboard_t set = own; set;) {
+            const int s = pop_lowest(set);
+            if (passed_mask[s] & pawns[1 - side]) continue;
+            const int rank = side == 0 ? s >> 3 : 7 - (s >> 3);
+            sum += sign * w[ws::passed(side, rank)];
+            trace_add<Traced>(trace, ws::passed(side, rank), sign);
+        }
+        // Squares behind an own piece on its file (as seen from its side), and the files it holds.
+        bitboard_t behind = side == 0 ? own >> 8 : own << 8;
+        bitboard_t files = own;
+        for (int step : {8, 16, 32}) {
+            behind |= side == 0 ? behind >> step : behind << step;
+            files |= (files << step) | (files >> step);
+        }
+        const bitboard_t beside = ((files & ~file_mask(0)) >> 1) | ((files & ~file_mask(7)) << 1);
+        const int doubled = popcount(own & behind), isolated = popcount(own & ~beside);
+        sum += sign * (doubled * w[ws::DOUBLED + side] + isolated * w[ws::ISOLATED + side]);
+        trace_add<Traced>(trace, ws::DOUBLED + side, sign * doubled);
+        trace_add<Traced>(trace, ws::ISOLATED + side, sign * isolated);
+    }
+    e.positional = static_cast<int16_t>(e.positional + sum);
 }
 
 // Draw tendencies of bare material: which side can still win, and a material sum that
@@ -314,7 +391,7 @@ void lone_king_term(const board_t* b, eval_scratch_t& e)
 // King safety, White's point of view: each king's danger scaled by the attacking side's
 // remaining material. The kings also come to the centre as the enemy's pieces go (added to
 // the positional sum).
-int king_safety(const board_t* b, eval_scratch_t& e)
+int king_safety(const board_t* b, eval_scratch_t& e, int& centre_moves)
 {
     const int white_king = lowest_square(b->piece_bb[KING] & b->colour_bb[white]);
     const int white_term = castling_king_term(b, white_king, white, e.attack_sets, e.phase_weight[black]);
@@ -337,8 +414,10 @@ int king_safety(const board_t* b, eval_scratch_t& e)
     }
 
     int16_t& g = e.positional;
+    const int before = g;
     if (white_king < NO_SQUARE) g += centre_bonus[white_king] * max_int(0, 96 - e.phase_weight[black]) / 96;
     if (black_king < NO_SQUARE) g -= centre_bonus[black_king] * max_int(0, 96 - e.phase_weight[white]) / 96;
+    centre_moves = g - before;
     return white_term - black_term;
 }
 
@@ -367,7 +446,7 @@ int16_t scale_total(const board_t* b, const eval_scratch_t& e, const bool can_wi
 
 }  // namespace
 
-void eval_init()
+void eval_init(const eval_weights_t& w)
 {
     // Step 1. King danger: a logistic of height 262.5 moved to pass through 0 at index 0.
     king_danger[0] = 0;
@@ -398,24 +477,14 @@ void eval_init()
         centre_distance[s] = 6 * ((df < 0 ? -df : df) + (dr < 0 ? -dr : dr));
     }
 
-    // Step 4. Piece-square bonuses, White's point of view. Black pawn-type pieces that
-    // move diagonally are rewarded for advancing instead of for the centre.
-    const bool diagonal_black_pawns = black_pawn_kind == pawn_berolina || black_pawn_kind == pawn_hoplite;
-    for (int t = 0; t < PIECE_TYPES; t++)
-        for (int s = 0; s < 64; s++) piece_square[t][s] = 0;
-    for (int s = 0; s < 64; s++) {
-        int r = s >> 3;
-        for (int t : {PAWN, KNIGHT, BISHOP, QUEEN, LIEUTENANT, CAPTAIN, GENERAL, WARLORD})
-            piece_square[t][s] = centre_bonus[s];
-        piece_square[ROOK][s] = static_cast<int8_t>(centre_bonus[s] + (r == 6 ? 5 : 0));
-        piece_square[HOPLITE][s] = static_cast<int8_t>(diagonal_black_pawns ? 6 * r : centre_bonus[s]);
+    // Step 4. The weights: values, mobility and the piece-square bonuses of each colour.
+    weights = &w;
+    for (int t = 0; t < PIECE_TYPES; t++) {
+        material_value[t] = w[ws::VALUE + t];
+        reserve_value[t] = w[ws::RESERVE + t];
+        mobility_value[t] = w[ws::MOBILITY + t];
+        for (int s = 0; s < 64; s++) piece_square[t][s] = static_cast<int16_t>(w[ws::pst(t, s)]);
     }
-    for (int r = 0; r < 8; r++)
-        for (int s : {8 * r, 8 * r + 7}) {
-            piece_square[PAWN][s] = static_cast<int8_t>(piece_square[PAWN][s] - 30);
-            if (black_pawn_kind == pawn_orthodox)
-                piece_square[HOPLITE][s] = static_cast<int8_t>(piece_square[HOPLITE][s] - 30);
-        }
     for (int c = white; c <= black; c++)
         for (int t = 0; t < PIECE_TYPES; t++)
             for (int s = 0; s < 64; s++) colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
@@ -427,46 +496,112 @@ int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t 
     return static_cast<int16_t>(danger(&game->board, k, side == white ? white : black, attack_sets));
 }
 
+namespace {
+
 // The evaluation assumes kings that a FEN text may leave out. Chosen behaviour for them: an
 // absent king (White's type-5 king, Black's type-5 king when Black has no Spartan king)
 // adds no king-safety and no centralisation term; in the lone-king branch, a loser
 // without a royal piece gives a mating term of 0, and only the winner's royal pieces that
 // are present count for the distance. No table is indexed with the square 64.
-int16_t evaluate(const game_t* game, int side)
+// White's point of view; with Traced, *trace receives what each weight contributes.
+template <bool Traced>
+int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
 {
-    const board_t* b = &game->board;
     eval_scratch_t e = {};
     bool can_win[2] = {true, true};
 
     // Step 1. Material in reserve.
-    holdings_material(b, e);
+    holdings_material<Traced>(b, e, trace);
 
     // Step 2. The piece loop: attack sets, mobility, material, piece-square bonuses, counts.
-    scan_all<white>(b, e, std::make_integer_sequence<int, PIECE_TYPES>{});
-    scan_all<black>(b, e, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all<Traced, white>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
+    scan_all<Traced, black>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
 
-    // Step 3. Material corrections, the Hoplites' structure and the open files.
-    material_balance(e);
-    const int16_t structure = static_cast<int16_t>(hoplite_structure(b));
-    open_files(b, e);
+    // Step 3. Material corrections, the pawns' and the Hoplites' structure and the open files.
+    material_balance<Traced>(e, trace);
+    const int16_t structure =
+        (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
+    open_files<Traced>(b, e, trace);
+    pawn_structure<Traced>(b, e, trace);
 
     // Step 4. Draw tendencies of bare material.
+    const int16_t material = e.material;
     draw_tendencies(b, e, can_win);
+    if (e.material != material) trace_nonlinear<Traced>(trace);
 
     // Step 5. The total: material, mobility and the positional sum, with the mating term
     // against a lone king or else the kings' safety and the Hoplites' structure.
     int16_t total;
     if (e.pieces[white] == 1 || e.pieces[black] == 1) {
         lone_king_term(b, e);
+        trace_nonlinear<Traced>(trace);
         total = static_cast<int16_t>(e.material + e.mobility / 8 + e.positional);
     } else {
-        const int safety = king_safety(b, e);
+        int centre_moves = 0;
+        const int safety = king_safety(b, e, centre_moves);
+        trace_fixed<Traced>(trace, safety + centre_moves - structure);
         total = static_cast<int16_t>(e.material + e.mobility / 8 + e.positional - structure + safety);
     }
 
     // Step 6. Scaling for drawish material and the fifty-move rule.
+    const int16_t unscaled = total;
     total = scale_total(b, e, can_win, total);
+    if (total != unscaled) trace_nonlinear<Traced>(trace);
+    return total;
+}
 
-    // Step 7. The side to move's point of view.
+}  // namespace
+
+int16_t evaluate(const game_t* game, int side)
+{
+    const int16_t total = evaluate_white<false>(&game->board, nullptr);
+    // The side to move's point of view.
     return side == black ? static_cast<int16_t>(-total) : total;
 }
+
+int16_t evaluate_traced(const game_t* game, eval_trace_t* trace)
+{
+    *trace = eval_trace_t{};
+    trace->linear = true;
+    for (auto& colour : trace->reserve_share)
+        for (int8_t& f : colour) f = -1;
+    return evaluate_white<true>(&game->board, trace);
+}
+
+// ---------------------------------------------------------------------------
+// The hand-set weights
+
+namespace {
+
+constexpr int32_t hand_set_mobility[PIECE_TYPES] = {8, 12, 12, 12, 2, 4, 8, 8, 8, 4, 4, 4, 4};
+
+// Every piece but the kings and the rook-knight likes the centre; rooks the seventh rank;
+// pawn-type pieces lose 30 on the rook files, except Black's diagonal movers, which are
+// rewarded for advancing instead.
+eval_weights_t hand_set(bool diagonal_black_pawns)
+{
+    eval_weights_t w{};
+    for (int t = 0; t < PIECE_TYPES; t++) {
+        w[ws::VALUE + t] = piece_value[t];
+        w[ws::RESERVE + t] = piece_value[t];
+        w[ws::MOBILITY + t] = hand_set_mobility[t];
+    }
+    for (int s = 0; s < 64; s++) {
+        const int r = s >> 3, f = s & 7;
+        const bool rook_file = f == 0 || f == 7;
+        for (int t : {PAWN, KNIGHT, BISHOP, QUEEN, LIEUTENANT, CAPTAIN, GENERAL, WARLORD})
+            w[ws::pst(t, s)] = centre_bonus[s];
+        w[ws::pst(PAWN, s)] -= rook_file ? 30 : 0;
+        w[ws::pst(ROOK, s)] = centre_bonus[s] + (r == 6 ? 5 : 0);
+        w[ws::pst(HOPLITE, s)] = diagonal_black_pawns ? 6 * r : centre_bonus[s] - (rook_file ? 30 : 0);
+    }
+    w[ws::OPEN_FILE] = 5;
+    w[ws::BISHOP_PAIR] = 25;
+    w[ws::HOPLITE_STRUCTURE] = 1;
+    return w;
+}
+
+}  // namespace
+
+const eval_weights_t hand_set_weights[EVAL_VARIANTS] = {hand_set(false), hand_set(true), hand_set(false),
+                                                         hand_set(true)};

@@ -244,18 +244,23 @@ bool has_pawn_of(const board_t* b, int s, int colour)
     return (b->colour_bb[colour] & (b->piece_bb[PAWN] | b->piece_bb[HOPLITE]) & square_bit[s]) != 0;
 }
 
-// Reads the piece placement, rank 8 first, up to the first blank or holdings bracket.
+// Reads the piece placement, rank 8 first, up to the first blank, holdings bracket or
+// eighth slash (after which the holdings may follow, as some interfaces write them).
 // Unknown letters are skipped; a rank with too many squares spills into the next one and
 // squares past the board are dropped. "10" after a '1' stands for ten empty squares.
 void read_placement(board_t* b, const char*& p)
 {
     if (!*p || *p == ' ' || *p == '[')
         return;
-    int s = 56;
-    for (; *p && *p != ' ' && *p != '[' && s >= 0; p++) {
+    int s = 56, slashes = 0;
+    for (; *p && *p != ' ' && *p != '['; p++) {
         char c = *p;
         if (c == '/') {
+            if (++slashes == 8)
+                return;
             s -= 16;
+        } else if (s < 0) {
+            // Past the board: nothing more is placed, whatever the digits add.
         } else if (is_digit(c)) {
             if (c == '1' && is_digit(p[1]))
                 s += 10;
@@ -269,26 +274,19 @@ void read_placement(board_t* b, const char*& p)
                 colour = black;
             }
             if (type >= 0) {
-                if (s >= 0 && s < 64)
+                if (s < 64)
                     put_piece(b, type, colour, s);
                 s++;
             }
         }
     }
-    // Skip what is left of a placement cut short by the pointer.
-    while (*p && *p != ' ' && *p != '[')
-        p++;
 }
 
-// Reads the pieces in reserve written in brackets ("[HEhe]"), if there are any, and the
-// blanks around them.
-void read_holdings(board_t* b, const char*& p)
+// Adds a held piece for each letter of the variant from p up to (not including) a
+// character of `ends` or the end of the text; other characters are skipped.
+void read_held_letters(board_t* b, const char*& p, const char* ends)
 {
-    while (*p == ' ')
-        p++;
-    if (*p != '[')
-        return;
-    for (p++; *p && *p != ']'; p++) {
+    for (; *p && !std::strchr(ends, *p); p++) {
         int type = letter_type(white_piece_letters, *p);
         if (type >= 0) {
             b->holdings[white] |= static_cast<uint16_t>(1u << type);
@@ -298,8 +296,25 @@ void read_holdings(board_t* b, const char*& p)
         if (type >= 0)
             b->holdings[black] |= static_cast<uint16_t>(1u << type);
     }
-    if (*p == ']')
+}
+
+// Reads the pieces in reserve, if there are any, written in brackets ("[HEhe]") or after
+// an eighth slash ("/HEhe"), and the blanks around them.
+void read_holdings(board_t* b, const char*& p)
+{
+    if (*p == '/') {
         p++;
+        read_held_letters(b, p, " \t");
+    } else {
+        while (*p == ' ')
+            p++;
+        if (*p == '[') {
+            p++;
+            read_held_letters(b, p, "]");
+            if (*p == ']')
+                p++;
+        }
+    }
     while (*p == ' ')
         p++;
 }
@@ -324,14 +339,17 @@ bool read_side_to_move(board_t* b, const char*& p)
 }
 
 // Reads the castling and gating rights: KQkq name the corners and the kings' squares,
-// file letters name the back-rank pieces that may still gate. Kings keep no right unless
-// a letter names them; an empty field removes the rights of every corner too.
+// file letters name the back-rank pieces that may still gate (as interfaces and other
+// engines write them). Kings keep no right unless a letter names them; a present field
+// removes the rights of every corner it does not name, and a side that has no letter in
+// it keeps no right at all (in "-" neither side has one). A side with K or Q and no file
+// letter keeps its other unmoved back-rank pieces, as older texts mean "KQkq".
 void read_castling(board_t* b, const char*& p)
 {
     bool field_present = *p != 0;
     b->unmoved &= ~b->piece_bb[KING];
     bitboard_t marked = 0, files_named[2] = {0, 0};
-    bool file_letters[2] = {false, false};
+    bool file_letters[2] = {false, false}, any_letter[2] = {false, false};
     for (; *p && *p != ' '; p++) {
         char c = *p;
         if (c == 'K') marked |= square_bit[E1] | square_bit[H1];
@@ -345,6 +363,10 @@ void read_castling(board_t* b, const char*& p)
             files_named[black] |= square_bit[56 + (c - 'a')];
             file_letters[black] = true;
         }
+        if (c == 'K' || c == 'Q' || (c >= 'A' && c <= 'H'))
+            any_letter[white] = true;
+        else if (c == 'k' || c == 'q' || (c >= 'a' && c <= 'h'))
+            any_letter[black] = true;
     }
     if (*p)
         p++;
@@ -352,11 +374,14 @@ void read_castling(board_t* b, const char*& p)
         // A corner whose castling letter is absent has lost its rights.
         const bitboard_t corners = square_bit[A1] | square_bit[H1] | square_bit[A8] | square_bit[H8];
         b->unmoved &= ~(corners & ~marked);
-        // With file letters a side lists exactly its back-rank pieces that may still gate.
+        // With file letters a side lists exactly its back-rank pieces that may still gate;
+        // with no letter it has none.
         for (int c = 0; c < 2; c++) {
+            bitboard_t back = c == white ? RANK_1_BB : RANK_8_BB;
+            if (!any_letter[c])
+                b->unmoved &= ~back;
             if (!file_letters[c])
                 continue;
-            bitboard_t back = c == white ? RANK_1_BB : RANK_8_BB;
             b->unmoved &= ~(back & ~(marked | files_named[c]));
             marked |= files_named[c];
         }
@@ -451,4 +476,76 @@ void fen_read(game_t* game, const char* text)
     b->unmoved &= RANK_1_BB | RANK_8_BB;
     b->in_check = side_in_check(b, b->side_to_move);
     game->check_history[0] = b->in_check;
+}
+
+namespace {
+
+bool is_piece_letter(char c) { return c && (std::strchr(white_piece_letters, c) || std::strchr(black_piece_letters, c)); }
+
+// The castling and gating field: '-', or the letters K, Q, k, q and the files A-H, a-h.
+bool castling_field_is_readable(const char* p)
+{
+    if (*p == '-')
+        return p[1] == 0 || p[1] == ' ';
+    const char* start = p;
+    for (; *p && *p != ' '; p++)
+        if (!std::strchr("KQkqABCDEFGHabcdefgh", *p))
+            return false;
+    return p > start;
+}
+
+}  // namespace
+
+bool fen_is_readable(const char* fen)
+{
+    const char* p = fen;
+    int ranks = 1, files = 0;
+    for (; *p && *p != ' ' && *p != '['; p++) {
+        if (*p == '/') {
+            if (files != 8)
+                return false;
+            if (ranks == 8)
+                break;  // the holdings follow the eighth slash
+            ranks++;
+            files = 0;
+        } else if (*p >= '1' && *p <= '8') {
+            files += *p - '0';
+        } else if (is_piece_letter(*p)) {
+            files++;
+        } else {
+            return false;
+        }
+        if (files > 8)
+            return false;
+    }
+    if (ranks != 8 || files != 8)
+        return false;
+    if (*p == '/') {
+        for (p++; *p && *p != ' '; p++)
+            if (!is_piece_letter(*p) && *p != '-')
+                return false;
+    } else {
+        const char* holdings = p;
+        while (*holdings == ' ')
+            holdings++;
+        if (*holdings == '[') {
+            p = holdings;
+            for (p++; *p && *p != ']'; p++)
+                if (!is_piece_letter(*p) && *p != '-')
+                    return false;
+            if (*p++ != ']')
+                return false;
+        }
+    }
+    if (*p != ' ')
+        return false;
+    while (*p == ' ')
+        p++;
+    if ((p[0] != 'w' && p[0] != 'b') || (p[1] != 0 && p[1] != ' '))
+        return false;
+    p++;
+    while (*p == ' ')
+        p++;
+    // The castling field may be left out when the move counters follow the side at once.
+    return !*p || is_digit(*p) || castling_field_is_readable(p);
 }

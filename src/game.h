@@ -159,6 +159,13 @@ char* copy_text(const char* text);
 // Sets the position up from FEN text (lenient: never refuses text).
 void fen_read(game_t* game, const char* text);
 
+// Whether a FEN has the fields a position needs: eight ranks of eight squares in the
+// variant's letters; optional holdings in brackets (right after the placement or after a
+// blank) or after an eighth slash; the side to move; and, unless the move counters follow
+// at once, a castling field of '-' or the letters K, Q, k, q and the files (which name
+// the back-rank pieces that may still gate, upper case for White).
+bool fen_is_readable(const char* text);
+
 // Process-wide output defaults, copied into a game by game_reset.
 int game_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void set_default_output();

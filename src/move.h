@@ -1,4 +1,4 @@
-// Moves as one 64-bit word of lift and put records, and their two text forms.
+// Moves as one 64-bit word of lift and put records (their texts are in movetext.h).
 #pragma once
 
 #include <cstdint>
@@ -92,10 +92,3 @@ inline constexpr bool is_en_passant(move_t m)
 {
     return is_capture(m) && record_square(lift_record(m, 1)) != move_destination(m);
 }
-
-// Protocol form (" e2-e4", "Ng1-f3", "O-O", "Bf1-c4/Hf1"); writes into buf (at least
-// 256 characters) or into a shared buffer when buf is null.
-const char* move_to_text(move_t m, char* buf);
-
-// Short form for principal-variation lines (" e4", "Nf3", "exd5", "(null)").
-const char* move_to_san(move_t m, char* buf);

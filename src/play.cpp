@@ -7,6 +7,7 @@
 #include "genrand.h"
 #include "platform.h"
 #include "movegen.h"
+#include "movetext.h"
 #include "search.h"
 #include "search_params.h"
 #include "threads.h"

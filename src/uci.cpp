@@ -11,6 +11,7 @@
 #include "hashtable.h"
 #include "platform.h"
 #include "movegen.h"
+#include "movetext.h"
 #include "number.h"
 #include "play.h"
 #include "search.h"
@@ -41,10 +42,9 @@ int variant_index = 0;  // in variant_records
 uint64_t hash_mb = HASH_DEFAULT_MB;
 bool ponder_option = false;
 char line[PROTOCOL_LINE_BYTES];
-// The arguments of the last "position" that set a position up, replayed when a later one
-// brings an unreadable FEN.
-char position_args[PROTOCOL_LINE_BYTES];
-char position_work[PROTOCOL_LINE_BYTES];
+// Why the last "position" left no position to search (empty when there is one): a "go"
+// then answers "bestmove 0000" rather than a move of another position.
+char no_position[256];
 move_t root_moves[MAX_MOVES];
 
 constexpr int64_t NOT_GIVEN = INT64_MIN;
@@ -176,7 +176,7 @@ bool new_game()
     }
     say_if_reduced(full_size);
     install_hooks(game);
-    position_args[0] = 0;
+    no_position[0] = 0;
     return true;
 }
 
@@ -193,17 +193,7 @@ void clear_table(game_t* g) { say_if_reduced(tt_set_size(g, g->tt_size)); }
 const char* move_text(move_t m, char* buf) { return move_to_coordinates(m, buf); }
 
 // The legal move a text names in the current position, or 0.
-move_t read_move(game_t* g, const char* text)
-{
-    if (!game_reserve_history(g))
-        return 0;
-    uint64_t ply = g->ply;
-    if (!parse_user_move(g, text) || g->ply != ply + 1)
-        return 0;
-    move_t m = g->move_history[ply];
-    unmake_move(g);
-    return move_is_legal(&g->board, m) ? m : 0;
-}
+move_t read_move(game_t* g, const char* text) { return read_move_text(g, text); }
 
 bool has_legal_move(game_t* g, move_t* first)
 {
@@ -221,51 +211,6 @@ bool has_legal_move(game_t* g, move_t* first)
 // ---------------------------------------------------------------------------
 // position
 
-bool is_piece_letter(char c) { return c && (std::strchr(white_piece_letters, c) || std::strchr(black_piece_letters, c)); }
-
-// Whether a FEN has the fields a position needs: eight ranks of eight squares in the
-// variant's letters, optional holdings in brackets (right after the placement or after a
-// blank), and the side to move.
-bool fen_is_readable(const char* fen)
-{
-    const char* p = fen;
-    int ranks = 1, files = 0;
-    for (; *p && *p != ' ' && *p != '['; p++) {
-        if (*p == '/') {
-            if (files != 8)
-                return false;
-            ranks++;
-            files = 0;
-        } else if (*p >= '1' && *p <= '8') {
-            files += *p - '0';
-        } else if (is_piece_letter(*p)) {
-            files++;
-        } else {
-            return false;
-        }
-        if (files > 8 || ranks > 8)
-            return false;
-    }
-    if (ranks != 8 || files != 8)
-        return false;
-    const char* holdings = p;
-    while (*holdings == ' ')
-        holdings++;
-    if (*holdings == '[') {
-        p = holdings;
-        for (p++; *p && *p != ']'; p++)
-            if (!is_piece_letter(*p) && *p != '-')
-                return false;
-        if (*p++ != ']')
-            return false;
-    }
-    if (*p != ' ')
-        return false;
-    while (*p == ' ')
-        p++;
-    return (p[0] == 'w' || p[0] == 'b') && (p[1] == 0 || p[1] == ' ');
-}
-
 // Whether the position just read can be played: both sides have a king and the side that
 // has just moved is not in check.
 bool position_is_playable(game_t* g)
@@ -275,12 +220,14 @@ bool position_is_playable(game_t* g)
 }
 
 // Sets up "startpos | fen FEN [moves M...]" (args is cut up in place). An unreadable FEN
-// changes nothing and returns false; a move that is unreadable or illegal ends the list.
-bool set_position(char* args, bool quiet)
+// leaves no position (the reason in no_position); a move that is unreadable or illegal
+// ends the list.
+void set_position(char* args)
 {
     char* p = args;
     char* word = next_word(&p);
-    char fen[4096];
+    char fen[4096] = "";
+    no_position[0] = 0;
     if (word && same_word(word, "startpos")) {
         std::snprintf(fen, sizeof fen, "%s", game->start_fen ? game->start_fen : "");
         word = next_word(&p);
@@ -290,62 +237,47 @@ bool set_position(char* args, bool quiet)
         while ((word = next_word(&p)) && !same_word(word, "moves")) {
             int w = std::snprintf(fen + n, sizeof fen - n, "%s%s", n ? " " : "", word);
             if (w < 0 || static_cast<size_t>(w) >= sizeof fen - n) {
-                if (!quiet)
-                    info_string("FEN too long, position unchanged");
-                return false;
+                std::snprintf(no_position, sizeof no_position, "FEN too long");
+                break;
             }
             n += static_cast<size_t>(w);
         }
     } else {
-        if (!quiet)
-            info_string("position needs startpos or fen, position unchanged");
-        return false;
+        std::snprintf(no_position, sizeof no_position, "position needs startpos or fen");
     }
-    if (!fen_is_readable(fen)) {
-        if (!quiet)
-            info_string("unreadable FEN, position unchanged: %s", fen);
-        return false;
+    if (!no_position[0] && !fen_is_readable(fen))
+        std::snprintf(no_position, sizeof no_position, "unreadable FEN");
+    if (!no_position[0]) {
+        fen_read(game, fen);
+        if (!position_is_playable(game))
+            std::snprintf(no_position, sizeof no_position,
+                          "FEN without a king on each side or with the side not to move in check");
     }
-    fen_read(game, fen);
-    if (!position_is_playable(game)) {
-        if (!quiet)
-            info_string("FEN without a king on each side or with the side not to move in check, position unchanged: %s",
-                        fen);
-        return false;
+    if (no_position[0]) {
+        // Nothing of the last position may be searched: the board is the variant's start,
+        // but "go" refuses until a "position" sets one up.
+        fen_read(game, game->start_fen);
+        info_string("%s, no position to search: %s", no_position, fen);
+        return;
     }
     if (word && !same_word(word, "moves")) {
-        if (!quiet)
-            info_string("expected moves, found: %s", word);
-        return true;
+        info_string("expected moves, found: %s", word);
+        return;
     }
     while ((word = next_word(&p))) {
         move_t m = read_move(game, word);
         if (!m) {
-            if (!quiet)
-                info_string("illegal or unreadable move %s, the moves stop before it", word);
+            info_string("illegal or unreadable move %s, the moves stop before it", word);
             break;
         }
         make_move(game, m);
     }
-    return true;
 }
 
 void position_command(char* args)
 {
-    if (!have_game())
-        return;
-    std::snprintf(position_work, sizeof position_work, "%s", args);
-    if (set_position(position_work, false)) {
-        std::snprintf(position_args, sizeof position_args, "%s", args);
-        return;
-    }
-    // Back to the last position set up (the start position when there was none).
-    if (position_args[0]) {
-        std::snprintf(position_work, sizeof position_work, "%s", position_args);
-        if (set_position(position_work, true))
-            return;
-    }
-    fen_read(game, game->start_fen);
+    if (have_game())
+        set_position(args);
 }
 
 // ---------------------------------------------------------------------------
@@ -555,6 +487,11 @@ void go_command(char* args)
 {
     if (!have_game())
         return;
+    if (no_position[0]) {
+        info_string("no position to search: %s in the last position command", no_position);
+        send_best_move(0, 0);
+        return;
+    }
     go_t go = {{NOT_GIVEN, NOT_GIVEN}, {0, 0}, 0, -1, 0, 0, 0, false, false};
     int root_count = 0;
     bool in_searchmoves = false;
@@ -775,7 +712,7 @@ void uci_command(char* text)
     } else if (same_word(word, "ucinewgame")) {
         if (game && game_reset(game)) {
             install_hooks(game);
-            position_args[0] = 0;
+            no_position[0] = 0;
         } else {
             new_game();
         }

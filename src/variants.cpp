@@ -5,6 +5,7 @@
 
 #include "bitboard.h"
 #include "board.h"
+#include "eval_weights.h"
 #include "evaluate.h"
 #include "game.h"
 #include "hashtable.h"
@@ -53,13 +54,14 @@ constexpr variant_t spartan = {"Spartan chess", "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPP
                                " NBRQK LCGWKM", "Warlord", "R+N", ORTHODOX_PROMOTIONS, SPARTAN_PROMOTIONS, nullptr};
 // clang-format on
 
-game_t* set_up(const variant_t& v)
+// weights: the variant's place in variant_records, which orders the weight tables too.
+game_t* set_up(const variant_t& v, int weights)
 {
     game_t* game = game_new();
     if (!game)
         return nullptr;
     attack_init(v.white_pawn_kind, v.black_pawn_kind);
-    eval_init();
+    eval_init(tuned_weights[weights]);
     char* fen = copy_text(v.start_fen);
     char* name = copy_text(v.name);
     char* interface_text = v.interface_text ? copy_text(v.interface_text) : nullptr;
@@ -89,10 +91,10 @@ game_t* set_up(const variant_t& v)
 
 }  // namespace
 
-game_t* new_chess_game() { return set_up(chess); }
-game_t* new_seirawan_game() { return set_up(seirawan); }
-game_t* new_berolina_game() { return set_up(berolina); }
-game_t* new_spartan_game() { return set_up(spartan); }
+game_t* new_chess_game() { return set_up(chess, 0); }
+game_t* new_spartan_game() { return set_up(spartan, 1); }
+game_t* new_seirawan_game() { return set_up(seirawan, 2); }
+game_t* new_berolina_game() { return set_up(berolina, 3); }
 
 const variant_record_t variant_records[VARIANT_COUNT] = {
     {"normal", "chess", chess.name, new_chess_game, true, 0},

@@ -19,6 +19,7 @@
 #include "play.h"
 #include "search.h"
 #include "movegen.h"
+#include "movetext.h"
 #include "number.h"
 #include "square.h"
 #include "threads.h"
@@ -26,165 +27,6 @@
 #include "uci.h"
 #include "variants.h"
 #include "version.h"
-
-namespace {
-
-// Type named by a piece letter: its index in notation_letters, else that of its upper-case form.
-int letter_to_type(char c)
-{
-    if (c == 0 || c == ' ')
-        return -1;
-    const char* p = std::strchr(notation_letters, c);
-    if (!p && c >= 'a' && c <= 'z')
-        p = std::strchr(notation_letters, c - 'a' + 'A');
-    return p ? static_cast<int>(p - notation_letters) : -1;
-}
-
-void list_moves_on_stderr(const movelist_t* list)
-{
-    std::fprintf(stderr, "# Legal moves: ");
-    for (int i = 0; i < list->count; i++)
-        std::fprintf(stderr, "%s ", move_to_text(list->moves[i], nullptr));
-    std::fprintf(stderr, "\n");
-}
-
-// The move that fits a promotion letter, or -1.
-int find_promotion(const movelist_t* list, int from, int to, char letter)
-{
-    int type = letter_to_type(letter);
-    if (type < 0)
-        return -1;
-    if (type == KING)
-        type = SKING;
-    for (int i = 0; i < list->count; i++) {
-        move_t m = list->moves[i];
-        if (move_origin(m) == from && move_destination(m) == to && record_type(put_record(m, 0)) == type &&
-            is_promotion(m))
-            return i;
-    }
-    return -1;
-}
-
-}  // namespace
-
-bool parse_user_move(game_t* game, const char* text)
-{
-    // Step 1 to 3.
-    if (!text || !*text)
-        return false;
-    // Only legal moves: one that leaves the mover's royal piece in check (with two Spartan
-    // kings, both of them) is refused like any other text that fits no move.
-    movelist_t list;
-    generate_legal_moves(&list, game, game->board.side_to_move);
-    while (*text == ' ')
-        text++;
-    if (!*text)
-        return true;
-
-    // Step 4. Up to five characters, never read beyond the end of the text.
-    size_t len = std::strlen(text);
-    char c[5] = {0, 0, 0, 0, 0};
-    for (size_t i = 0; i < 5 && i < len; i++)
-        c[i] = text[i];
-    int chosen = -1;
-
-    if (len >= 2 && c[1] == '@') {
-        // Step 5. Drop form: the first move placing that type on that square.
-        if (len >= 4) {
-            int type = letter_to_type(c[0]), to = parse_square(text + 2);
-            for (int i = 0; i < list.count && chosen < 0; i++)
-                if (record_type(put_record(list.moves[i], 0)) == type && move_destination(list.moves[i]) == to &&
-                    move_n_put(list.moves[i]) > 0)
-                    chosen = i;
-        }
-        if (chosen < 0)
-            return list_moves_on_stderr(&list), false;
-    } else if (c[0] == 'O' && std::strncmp(text, "O-O", 3) == 0) {
-        // Step 6. Castling.
-        bool queenside = std::strcmp(text, "O-O-O") == 0;
-        for (int i = 0; i < list.count && chosen < 0; i++) {
-            move_t m = list.moves[i];
-            if (move_n_lift(m) == 2 && move_n_put(m) == (move_from_holdings(m) ? 3 : 2)) {
-                int file = square_file(move_destination(m));
-                if (queenside ? file <= 3 : file >= 4)
-                    chosen = i;
-            }
-        }
-        if (chosen < 0)
-            return list_moves_on_stderr(&list), false;
-    } else {
-        // Step 7. Coordinate form.
-        if (len < 4)
-            return list_moves_on_stderr(&list), false;
-        int o = parse_square(text), d = parse_square(text + 2);
-        int i = find_move(&list, o, d);
-        if (len == 4 || c[4] == ' ') {
-            if (i < 0)
-                return list_moves_on_stderr(&list), false;
-            if (is_promotion(list.moves[i])) {
-                chosen = find_promotion(&list, o, d, 0);
-                if (chosen < 0)
-                    return false;
-            } else {
-                chosen = i;
-            }
-        } else {
-            int gate_square = o;
-            if (i < 0) {
-                // Castling with gating on the rook square: rook square, then king square.
-                int king_to = o > d ? o - 1 : o + 2;
-                i = find_move(&list, d, king_to);
-                if (i < 0)
-                    return list_moves_on_stderr(&list), false;
-                o = d;
-                d = king_to;
-            }
-            if (is_promotion(list.moves[i])) {
-                chosen = find_promotion(&list, o, d, c[4]);
-                if (chosen < 0)
-                    return false;
-            } else {
-                int type = letter_to_type(c[4]);
-                for (int k = 0; k < list.count && chosen < 0 && type >= 0; k++) {
-                    move_t m = list.moves[k];
-                    if (move_from_holdings(m) && move_origin(m) == o && move_destination(m) == d) {
-                        unsigned g = last_put_record(m);
-                        if (record_type(g) == type && record_square(g) == gate_square)
-                            chosen = k;
-                    }
-                }
-                if (chosen < 0)
-                    return false;
-            }
-        }
-    }
-
-    // Step 9.
-    make_move(game, list.moves[chosen]);
-    return true;
-}
-
-const char* move_to_coordinates(move_t m, char* buf)
-{
-    buf[0] = 0;
-    if (move_n_put(m) == 0)
-        return buf;
-    char letter = 0;
-    int from = move_origin(m), to = move_destination(m);
-    if (move_from_holdings(m)) {
-        letter = notation_letters[record_type(last_put_record(m))];
-        if (is_castling_gated_on_rook_square(m))
-            rook_square_castling_text(m, &from, &to);
-    } else if (is_promotion(m)) {
-        letter = notation_letters[record_type(put_record(m, 0))];
-    }
-    if (letter >= 'A' && letter <= 'Z')
-        letter = static_cast<char>(letter - 'A' + 'a');
-    std::snprintf(buf, 16, "%s%s", square_name(from), square_name(to));
-    if (letter && letter != ' ')
-        buf[4] = letter, buf[5] = 0;
-    return buf;
-}
 
 // ---------------------------------------------------------------------------
 // Process-wide state of the protocol driver
@@ -249,24 +91,6 @@ const char* skip_white_space(const char* text)
     while (is_white_space(*text))
         text++;
     return text;
-}
-
-// Whether the first word of a line has the form of a move: coordinates (e2e4), a drop
-// (N@e4) or castling (O-O, O-O-O); the first two with an optional promotion or gating
-// letter. Only such text is answered "Illegal move" when no move fits it.
-bool looks_like_move(const char* text)
-{
-    auto is_square = [](const char* p) { return parse_square(p) >= 0; };
-    auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    size_t n = std::strcspn(text, " \t");
-    if (n == 3 || n == 5)
-        if (std::strncmp(text, "O-O-O", n) == 0)
-            return true;
-    if (n != 4 && n != 5)
-        return false;
-    if (n == 5 && !is_letter(text[4]))
-        return false;
-    return is_square(text + 2) && (is_square(text) || (is_letter(text[0]) && text[1] == '@'));
 }
 
 [[noreturn]] void quit_program()
@@ -1123,10 +947,7 @@ bool is_ponder_hit(const char* text)
     move_t expected = pondered_move();
     if (!expected || think_depth() < MAX_SEARCH_DEPTH || nps_rate >= 0)
         return false;
-    if (prefix(text, "usermove "))
-        text = skip_white_space(text + std::strlen("usermove"));
-    char buf[16];
-    return exact(text, move_to_coordinates(expected, buf));
+    return text_names_move(text, expected);
 }
 
 // Serves, keeps or stops on a line read while a search runs; true when the search stops.
@@ -1205,28 +1026,8 @@ int ponder_input_hook(game_t* g) { return serve_waiting_lines(g, PONDERING); }
 
 void send_engine_move(const game_t* g)
 {
-    move_t m = g->move_history[g->ply - 1];
-    int n_lift = move_n_lift(m), n_put = move_n_put(m);
-    int from = move_origin(m), to = move_destination(m);
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (!move_from_holdings(m)) {
-        if ((n_lift == 0 && n_put == 1) || (n_lift == 2 && n_put == 2)) {
-            protocol_print("move %s\n", move_to_text(m, nullptr));
-            return;
-        }
-        char promo = is_promotion(m) ? lower(notation_letters[record_type(put_record(m, 0))]) : ' ';
-        protocol_print("move %s%s%c\n", square_name(from), square_name(to), promo);
-        return;
-    }
-    unsigned gated = last_put_record(m);
-    char letter = lower(notation_letters[record_type(gated)]);
-    if (is_castling_gated_on_rook_square(m)) {
-        int rook_square, king_square;
-        rook_square_castling_text(m, &rook_square, &king_square);
-        protocol_print("move %s%s%c\n", square_name(rook_square), square_name(king_square), letter);
-        return;
-    }
-    protocol_print("move %s%s%c\n", square_name(from), square_name(to), letter);
+    char text[256];
+    protocol_print("move %s\n", move_to_engine_text(g->move_history[g->ply - 1], text));
 }
 
 namespace {
@@ -1352,7 +1153,7 @@ void refresh_current_moves()
 {
     current_moves.count = current_moves.next = 0;
     if (game)
-        generate_moves(&current_moves, game, game->board.side_to_move);
+        generate_legal_moves(&current_moves, game, game->board.side_to_move);
 }
 
 void print_prompt()

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 
-#include "move.h"
 
 struct game_t;
 
@@ -15,14 +14,6 @@ inline constexpr size_t PROTOCOL_LINE_BYTES = 65536;
 int protocol_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, with "telluser " in front.
 int protocol_telluser(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Matches a move text of the interface against the generated moves and plays it.
-// Returns true when a move was played or the text held only blanks.
-bool parse_user_move(game_t* game, const char* text);
-
-// A move in the coordinate form an interface sends: e2e4, e7e8q, b1c3h, e1g1, h1e1h.
-// buf holds at least 16 characters.
-const char* move_to_coordinates(move_t m, char* buf);
 
 // Input hooks: each reads at most one waiting line; non-zero stops the current search.
 int think_input_hook(game_t* game);

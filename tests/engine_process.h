@@ -36,6 +36,7 @@
 #include "movegen.h"
 #include "square.h"
 #include "variants.h"
+#include "movetext.h"
 #include "xboard.h"
 
 namespace engine_process {
@@ -483,7 +484,7 @@ public:
     lines_t moves_listing() const
     {
         movelist_t list;
-        generate_moves(&list, game_, side_to_move());
+        generate_legal_moves(&list, game_, side_to_move());
         std::string texts;
         char buf[256];
         for (int i = 0; i < list.count; i++) texts += std::string(move_to_text(list.moves[i], buf)) + " ";

@@ -22,6 +22,15 @@ using namespace test_support;
 
 class EvaluateTest : public GameFixture {
 protected:
+    // The worked values of these tests are those of the hand-set weights, which the tuned
+    // ones replace in play.
+    void start(game_factory_t factory, const char* fen = nullptr)
+    {
+        GameFixture::start(factory, fen);
+        for (int v = 0; v < VARIANT_COUNT; v++)
+            if (variant_records[v].set_up == factory) eval_init(hand_set_weights[v]);
+    }
+
     int score(const char* fen, int side = white)
     {
         fen_read(game, fen);
@@ -221,8 +230,8 @@ TEST_F(EvaluateTest, MixedPositionsKeepTheirScores)
 }
 
 // A held piece counts fully while five or more back-rank pieces may still gate it, 1/8
-// with two, k/8 with k = 1, 3 or 4, and not at all with none. With the "-" field every
-// back-rank piece but the king and the rooks in the corners keeps its gating right.
+// with two, k/8 with k = 1, 3 or 4, and not at all with none. The file letters of the
+// castling field name the pieces that may still gate; a side with no letter has none.
 TEST_F(EvaluateTest, HeldPiecesCountByTheirGatingChances)
 {
     start(new_seirawan_game);
@@ -233,16 +242,17 @@ TEST_F(EvaluateTest, HeldPiecesCountByTheirGatingChances)
         int expected;  // difference to the same position with empty holdings
     } cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "H", "KQkq", 825},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBN1", "H", "-", 825},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKB2", "H", "-", 825 * 4 / 8},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQK3", "H", "-", 825 * 3 / 8},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "H", "-", 825 / 8},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1N2K3", "H", "-", 825 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBN1", "H", "BCDFG", 825},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKB2", "H", "BCDF", 825 * 4 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQK3", "H", "BCD", 825 * 3 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "H", "BC", 825 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1N2K3", "H", "B", 825 / 8},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/4K3", "H", "-", 0},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "HE", "-", 825 / 8 + 900 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "H", "-", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3", "HE", "BC", 825 / 8 + 900 / 8},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "he", "KQkq", -825 - 900},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "he", "KQ", -(825 + 900) * 8 / 8},
-        {"1n2k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "h", "KQ", -825 / 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "he", "KQbcdfg", -(825 + 900) * 8 / 8},
+        {"1n2k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "h", "KQb", -825 / 8},
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "e", "KQ", 0},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -236,6 +237,12 @@ TEST_F(Game, FenCastlingFieldDecidesUnmoved)
         {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[EHeh] w KQBkqc - 0 1",
          squares({"a1", "b1", "e1", "h1", "a8", "c8", "e8", "h8"})},
         {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[EHeh] w Hh - 0 1", squares({"h1", "h8"})},
+        // A side with no letter keeps no right, not even to gate.
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[EHeh] b - - 0 1", 0},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/EHeh w HGFEDCBA - 0 1", RANK_1_BB},
+        // K or Q without file letters keeps the side's other unmoved pieces (older texts).
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[EHeh] w k - 0 1",
+         squares({"b8", "c8", "d8", "e8", "f8", "g8", "h8"})},
         // A file letter may name the king's square.
         {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[EHeh] w Ee - 0 1", squares({"e1", "e8"})},
         {new_seirawan_game, "r1bqk1nr/1pp1b3/p2p4/3pn2p/3QpBpP/2N5/PPP2PP1/R3KB1R[EHeh] w KQFkqcdg - 0 15",
@@ -397,6 +404,13 @@ TEST_F(Game, FenHoldingsAndSide)
         {new_seirawan_game, "4k3/8/8/8/8/8/8/4K3 [HXz?Qe] w - -", 0x0410, 0x1000, white},
         // An unterminated list runs to the end of the text.
         {new_seirawan_game, "4k3/8/8/8/8/8/8/4K3 [Hh", 0x400, 0x400, white},
+        // After an eighth slash, up to the blank; an empty list holds nothing.
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/heHE w KQHGFEDCBAkqhgfedcba - 0 1", 0x1400,
+         0x1400, white},
+        {new_seirawan_game, "4k3/8/8/8/8/8/8/4K3/e b - - 0 1", 0, 0x1000, black},
+        {new_seirawan_game, "4k3/8/8/8/8/8/8/4K3/ b - - 0 1", 0, 0, black},
+        // What follows the eighth slash is never placed on the board.
+        {new_seirawan_game, "4k3/8/8/8/8/8/8/4K3/8 b - - 0 1", 0, 0, black},
         {new_seirawan_game, "4k3/8/8/8/8/8/8/4K3 [] b", 0, 0, black},
         // Normal chess has no letters for them.
         {new_chess_game, "4k3/8/8/8/8/8/8/4K3 [HEhe] w - -", 0, 0, white},
@@ -408,6 +422,89 @@ TEST_F(Game, FenHoldingsAndSide)
         EXPECT_EQ(board().holdings[black], c.black_held) << c.fen;
         EXPECT_EQ(board().side_to_move, c.side) << c.fen;
         EXPECT_EQ(broken_invariant(&game->board, start_holdings), "") << c.fen;
+    }
+}
+
+// The forms interfaces write (holdings after an eighth slash, gating rights as file letters)
+// mean what fairy-stockfish reads in them: the same position as the FEN it prints back, with
+// its perft 2 count (tests/data/fen-forms.txt, checked against it by
+// scripts/fen-forms-check.py).
+TEST_F(Game, FenFormsReadAsFairyStockfishReadsThem)
+{
+    std::ifstream in(std::string(TARNWICK_REFERENCE_DIR) + "/fen-forms.txt");
+    ASSERT_TRUE(in) << "fen-forms.txt";
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t fen_at = line.find(" ; fen "), d2_at = line.find(" ; D2 ");
+        ASSERT_NE(fen_at, std::string::npos) << line;
+        ASSERT_NE(d2_at, std::string::npos) << line;
+        const std::string form = line.substr(0, fen_at), shown = line.substr(fen_at + 7, d2_at - fen_at - 7);
+        const uint64_t d2 = std::stoull(line.substr(d2_at + 6));
+        SCOPED_TRACE(form);
+        start(new_seirawan_game, shown.c_str());
+        EXPECT_TRUE(fen_is_readable(form.c_str()));
+        EXPECT_TRUE(fen_is_readable(shown.c_str()));
+        const board_t theirs = board();
+        set(form.c_str());
+        EXPECT_EQ(board().occupied, theirs.occupied);
+        EXPECT_EQ(board().colour_bb[white], theirs.colour_bb[white]);
+        for (int t = 0; t < PIECE_TYPES; t++) EXPECT_EQ(board().piece_bb[t], theirs.piece_bb[t]) << "type " << t;
+        EXPECT_EQ(board().holdings[white], theirs.holdings[white]);
+        EXPECT_EQ(board().holdings[black], theirs.holdings[black]);
+        // Fairy-Stockfish leaves the file letters out for a side with nothing in hand: there
+        // only the castling rights (kings and corners) are compared.
+        bitboard_t compared = 0;
+        for (int c = 0; c < 2; c++) {
+            const bitboard_t back = c == white ? RANK_1_BB : RANK_8_BB;
+            compared |= theirs.holdings[c] ? back : back & squares({"a1", "e1", "h1", "a8", "e8", "h8"});
+        }
+        EXPECT_EQ(set_text(board().unmoved & compared), set_text(theirs.unmoved & compared));
+        EXPECT_EQ(board().side_to_move, theirs.side_to_move);
+        EXPECT_EQ(board().ep_square, theirs.ep_square);
+        EXPECT_EQ(board().hash_key, theirs.hash_key);
+        EXPECT_EQ(broken_invariant(&game->board, start_holdings), "");
+        ASSERT_TRUE(game_reserve_history(game));
+        EXPECT_EQ(perft(game, 2), d2);
+        rows++;
+    }
+    EXPECT_GE(rows, 20);
+}
+
+// What the protocols accept as a position: eight full ranks in the variant's letters, the
+// holdings in either form, the side to move, and a castling field of known letters.
+TEST_F(Game, FenReadabilityOfEachField)
+{
+    struct {
+        game_factory_t factory;
+        const char* fen;
+        bool readable;
+    } cases[] = {
+        {new_chess_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 b", true},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w 0 1", true},  // no castling or en-passant field
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w x - 0 1", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w K- - 0 1", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w -- - 0 1", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 x - - 0 1", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8 w - - 0 1", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8/3K3 w - - 0 1", false},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", false},  // a ninth rank is no holdings list
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3[HE] w - - 0 1", false},  // no such pieces in normal chess
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR [HEhe] w KQkq -", true},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQBCDFGkqbcdfg - 0 1", true},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/heHE w KQHGFEDCBAkqhgfedcba - 0 1", true},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1", true},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/he/HE w KQkq - 0 1", false},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/heHE[h] w KQkq - 0 1", false},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[HE w KQkq - 0 1", false},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/heHE w KQIkq - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        start(c.factory);
+        EXPECT_EQ(fen_is_readable(c.fen), c.readable) << c.fen;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "evaluate.h"
 #include "game.h"
 #include "move.h"
+#include "movetext.h"
 #include "movegen.h"
 #include "variants.h"
 

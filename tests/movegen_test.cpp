@@ -13,6 +13,7 @@
 #include "game.h"
 #include "movegen.h"
 #include "variants.h"
+#include "movetext.h"
 #include "xboard.h"
 
 #include "test_support.h"

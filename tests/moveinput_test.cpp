@@ -10,6 +10,7 @@
 #include "game.h"
 #include "movegen.h"
 #include "variants.h"
+#include "movetext.h"
 #include "xboard.h"
 
 #include "test_support.h"
@@ -270,3 +271,64 @@ TEST_F(MoveInput, GameOfTextsBuildsTheHistory)
 }
 
 }  // namespace
+
+// Reading a text names the same move that playing it plays, and leaves the game as it was.
+TEST_F(MoveInput, ReadingNamesTheMoveWithoutPlayingIt)
+{
+    for (const input_case_t& c : input_cases) {
+        start(c.factory, c.fen);
+        const uint64_t ply = game->ply;
+        move_t m = 0;
+        output_of([&] { m = read_move_text(game, c.text); });
+        EXPECT_EQ(game->ply, ply) << c.text;
+        if (c.played && *c.played)
+            EXPECT_EQ(m ? coordinates(m) : "", c.played) << c.text;
+        else
+            EXPECT_EQ(m, 0u) << c.text;
+    }
+}
+
+// The forms an interface may write an expected move in: a ponder hit must see each of them.
+TEST_F(MoveInput, TextsThatNameAGivenMove)
+{
+    struct {
+        game_factory_t factory;
+        const char* fen;
+        const char* move;  // read in coordinates
+        const char* text;
+        bool names;
+    } cases[] = {
+        {new_chess_game, nullptr, "e2e4", "e2e4", true},
+        {new_chess_game, nullptr, "e2e4", "  e2e4  ", true},
+        {new_chess_game, nullptr, "e2e4", "usermove e2e4", true},
+        {new_chess_game, nullptr, "e2e4", "usermove   e2e4", true},
+        {new_chess_game, nullptr, "e2e4", "e2e3", false},
+        {new_chess_game, nullptr, "e2e4", "e2e4q", false},
+        {new_chess_game, nullptr, "e2e4", "E2E4", false},
+        {new_chess_game, nullptr, "e2e4", "usermovee2e4", false},
+        {new_chess_game, nullptr, "e2e4", "", false},
+        {new_chess_game, PROMOTE, "e7e8q", "e7e8q", true},
+        {new_chess_game, PROMOTE, "e7e8q", "e7e8Q", true},
+        {new_chess_game, PROMOTE, "e7e8q", "usermove e7e8Q", true},
+        {new_chess_game, PROMOTE, "e7e8q", "e7e8", false},
+        {new_chess_game, PROMOTE, "e7e8q", "e7e8n", false},
+        {new_chess_game, CASTLE, "e1g1", "O-O", true},
+        {new_chess_game, CASTLE, "e1g1", "e1g1", true},
+        {new_chess_game, CASTLE, "e1g1", "usermove O-O", true},
+        {new_chess_game, CASTLE, "e1g1", "O-O-O", false},
+        {new_chess_game, CASTLE, "e1c1", "O-O-O", true},
+        {new_chess_game, CASTLE, "e1c1", "O-O", false},
+        {new_seirawan_game, nullptr, "b1c3h", "b1c3H", true},
+        {new_seirawan_game, nullptr, "b1c3h", "b1c3", false},
+        {new_seirawan_game, SEIRAWAN_CASTLE, "h1e1h", "h1e1H", true},
+        {new_seirawan_game, SEIRAWAN_CASTLE, "h1e1h", "O-O", false},  // the gated piece is part of the move
+        {new_seirawan_game, SEIRAWAN_CASTLE, "e1g1", "O-O", true},
+    };
+    for (const auto& c : cases) {
+        start(c.factory, c.fen);
+        move_t m = read_move_text(game, c.move);
+        ASSERT_NE(m, 0u) << c.move;
+        EXPECT_EQ(text_names_move(c.text, m), c.names) << '"' << c.text << "\" for " << c.move;
+    }
+    EXPECT_FALSE(text_names_move(nullptr, 0));
+}

@@ -31,7 +31,7 @@ using test_support::note_name;
 const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
 
 // The version of the project, the day of the build and the build kind, as in
-// "1.0 [2026-12-22] (x86_64 portable)".
+// "1.1 [2026-12-25] (x86_64 portable)".
 bool is_build_text(const std::string& text)
 {
     std::string version = TARNWICK_VERSION;
@@ -159,7 +159,8 @@ TEST(ProtocolStartup, CommandLineOptions)
         EXPECT_EQ(err.find(usage) != std::string::npos, c.usage_on_stderr) << err;
         if (c.usage_on_stdout || c.usage_on_stderr) {
             const std::string& text = c.usage_on_stdout ? out : err;
-            for (const char* word : {"perft DEPTH", "bench [DEPTH]", "standard input", "man 6 tarnwick"})
+            for (const char* word :
+                 {"perft DEPTH", "bench [DEPTH [THREADS]]", "standard input", "man 6 tarnwick", "GPL-3.0-or-later"})
                 EXPECT_NE(text.find(word), std::string::npos) << word;
         }
         if (c.status == 2) {
@@ -917,6 +918,31 @@ TEST(ProtocolGame, EngineSendsPromotionsWithTheLowerCaseLetter)
     }
 }
 
+// setboard reads the Seirawan forms other programs write: the holdings after an eighth slash
+// and the gating rights as file letters; the position is the one they mean.
+TEST(ProtocolGame, SetboardReadsTheSeirawanFormsOfOtherPrograms)
+{
+    const char* const forms[] = {
+        "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKBHR/Eeh b KQHFEDCBAkqhgfedcba - 1 1",
+        "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKBHR[Eeh] b KQBCDFkqbcdfg - 1 1",
+    };
+    for (const char* fen : forms) {
+        SCOPED_TRACE(fen);
+        engine_t e;
+        e.start_xboard();
+        e.send("variant seirawan");
+        e.send("force");
+        e.send(std::string("setboard ") + fen);
+        tracker_t tracker(new_seirawan_game, fen);
+        e.send("moves");
+        EXPECT_EQ(e.sync(), tracker.moves_listing());
+        EXPECT_EQ(tracker.legal_moves().size(), 28u);  // 20 moves, 8 of them gating either piece
+        e.send("sd 3");
+        e.send("go");
+        take_engine_move(e, tracker);
+    }
+}
+
 // Against an engine ("computer" since the last "new") the engine does not castle gating on the
 // rook's square, which an interface may relay garbled; gating on the king's square stays, and
 // against a person nothing changes.
@@ -1564,8 +1590,10 @@ pondering_seen_t start_pondering(engine_t& e, tracker_t& tracker, int min_depth)
 
 TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
 {
-    for (bool hit : {true, false}) {
-        SCOPED_TRACE(hit ? "the expected reply" : "another reply");
+    // The expected reply with and without "usermove" (the other forms: TextsThatNameAGivenMove).
+    for (int form : {0, 1, 2}) {
+        const bool hit = form != 2;
+        SCOPED_TRACE(hit ? (form ? "the expected reply after usermove" : "the expected reply") : "another reply");
         engine_t e;
         tracker_t tracker;
         const pondering_seen_t pondering = start_pondering(e, tracker, 5);
@@ -1574,7 +1602,7 @@ TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
         // As XBoard sends a move: the clocks first (under "st" the second per move stays).
         e.send("time 6000");
         e.send("otim 6000");
-        e.send(mine);
+        e.send(form == 1 ? "usermove " + mine : mine);
         lines_t seen = e.until(is_move_line, "the engine's move");
         ASSERT_TRUE(tracker.play(move_of(seen.back()))) << seen.back();
         // Lines of the ponder search still in flight start with the pondered reply. The
@@ -1667,6 +1695,35 @@ const state_case_t state_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(States, StateLinesTest, ::testing::ValuesIn(state_cases), note_name());
+
+// "moves" and "lift" show legal moves only: no move of a pinned piece, no king step into an
+// attack, no castling through one.
+TEST(ProtocolLegalMoves, ListingAndHighlightsLeaveOutIllegalMoves)
+{
+    struct {
+        const char* fen;
+        const char* lift;
+        const char* highlight;
+    } cases[] = {
+        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2", "8/8/8/8/8/8/8/8"},           // pinned knight
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "8/8/8/8/8/8/3R4/5Y2"},         // no step into the rook's lines
+        {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1", "8/8/8/8/8/8/5R2/3Y4"},        // no castling across f1
+        {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "e5", "8/8/4Y3/8/8/8/8/8"},         // en passant off a pinned rank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine_t e;
+        e.start_xboard();
+        e.send("new");
+        e.send("force");
+        e.send(std::string("setboard ") + c.fen);
+        e.send(std::string("lift ") + c.lift);
+        EXPECT_EQ(e.sync(), lines_t{std::string("highlight ") + c.highlight});
+        tracker_t tracker(new_chess_game, c.fen);
+        e.send("moves");
+        EXPECT_EQ(e.sync(), tracker.moves_listing());
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Robustness

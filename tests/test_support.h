@@ -31,6 +31,7 @@
 #include "movegen.h"
 #include "square.h"
 #include "variants.h"
+#include "movetext.h"
 #include "xboard.h"
 
 #include "perft_file.h"

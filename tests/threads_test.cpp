@@ -23,6 +23,7 @@
 #include "search.h"
 #include "threads.h"
 #include "variants.h"
+#include "movetext.h"
 #include "xboard.h"
 
 #include "test_support.h"

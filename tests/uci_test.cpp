@@ -253,11 +253,11 @@ TEST(UciOptions, VariantSelectsTheGameOfEachName)
 
 // ---------------------------------------------------------------------------
 
-TEST(UciPosition, BadMovesStopTheListAndBadFensKeepThePosition)
+TEST(UciPosition, BadMovesStopTheListAndBadFensLeaveNoPosition)
 {
     struct position_case_t {
         const char* line;
-        uint64_t d1;          // moves of the position afterwards
+        uint64_t d1;          // moves of the position afterwards; 0: no position, "go" refuses
         const char* message;  // part of the info string, or "" for none
     };
     const position_case_t cases[] = {
@@ -269,25 +269,68 @@ TEST(UciPosition, BadMovesStopTheListAndBadFensKeepThePosition)
         {"position startpos moves e2e4 e7e5 e7e8q", 29, "move e7e8q"},
         {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3", 4, "move e2d3"},  // pinned bishop
         {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 14, ""},
-        {"position fen xx w - - 0 1", 14, "unreadable FEN"},
-        {"position fen 8/8/8/8 w - - 0 1", 14, "unreadable FEN"},
-        {"position fen 8/8/8/8/8/8/8/8/8 w - - 0 1", 14, "unreadable FEN"},
-        {"position fen 9/8/8/8/8/8/8/8 w - - 0 1", 14, "unreadable FEN"},
-        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", 14, "unreadable FEN"},
-        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 14, "unreadable FEN"},
-        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[xyz] w KQkq - 0 1", 14, "unreadable FEN"},
-        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", 14, "without a king"},
-        {"position fen k7/8/8/8/8/8/8/RK6 w - - 0 1", 14, "in check"},
-        {"position fen", 14, "unreadable FEN"},
-        {"position", 14, "startpos or fen"},
-        {"position somewhere", 14, "startpos or fen"},
+        {"position fen xx w - - 0 1", 0, "unreadable FEN"},
+        {"position fen 8/8/8/8 w - - 0 1", 0, "unreadable FEN"},
+        {"position fen 8/8/8/8/8/8/8/8/8 w - - 0 1", 0, "unreadable FEN"},
+        {"position fen 9/8/8/8/8/8/8/8 w - - 0 1", 0, "unreadable FEN"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", 0, "unreadable FEN"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0, "unreadable FEN"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[xyz] w KQkq - 0 1", 0, "unreadable FEN"},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQxkq - 0 1", 0, "unreadable FEN"},
+        {"position startpos", 20, ""},  // a position again after none
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", 0, "without a king"},
+        {"position fen k7/8/8/8/8/8/8/RK6 w - - 0 1", 0, "in check"},
+        {"position fen", 0, "unreadable FEN"},
+        {"position", 0, "startpos or fen"},
+        {"position somewhere", 0, "startpos or fen"},
         {"position startpos e2e4", 20, "expected moves"},
     };
     engine_t e;
     start_uci(e);
     for (const position_case_t& c : cases) {
         expect_reply(e, c.line, c.message);
-        EXPECT_EQ(perft_total(e, 1), c.d1) << c.line;
+        if (c.d1) {
+            EXPECT_EQ(perft_total(e, 1), c.d1) << c.line;
+            continue;
+        }
+        // Never a move of another position: no move at all, and why.
+        for (const char* go : {"go depth 3", "go perft 1", "go wtime 1000 btime 1000"}) {
+            SCOPED_TRACE(go);
+            e.send(go);
+            lines_t lines = e.until([](const std::string& l) { return starts_with(l, "bestmove"); }, "bestmove");
+            EXPECT_EQ(lines.back(), "bestmove 0000") << c.line;
+            EXPECT_TRUE(any_contains(lines, "info string no position to search")) << joined(lines);
+        }
+    }
+}
+
+// The position pychess sends in S-Chess: the holdings after an eighth slash and the gating
+// rights as file letters; the engine answers for the side to move of that position.
+TEST(UciPosition, SeirawanFenFormsOfTheInterfaces)
+{
+    struct form_case_t {
+        const char* position;
+        uint64_t d1;
+        const char* side_squares;  // the first characters of the best move's origin rank
+    };
+    const form_case_t cases[] = {
+        {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/heHE w KQHGFEDCBAkqhgfedcba - 0 1 moves g1f3h", 28, "78"},
+        {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/heHE w KQHGFEDCBAkqhgfedcba - 0 1", 28, "12"},
+        {"fen rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKBHR[Eeh] b KQBCDFkqbcdfg - 1 1", 28, "78"},
+        {"fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/EHeh b - - 0 1", 20, "78"},
+    };
+    engine_t e;
+    start_uci(e);
+    e.send("setoption name UCI_Variant value seirawan");
+    for (const form_case_t& c : cases) {
+        SCOPED_TRACE(c.position);
+        expect_reply(e, std::string("position ") + c.position, "");
+        EXPECT_EQ(perft_total(e, 1), c.d1);
+        e.send("go depth 2");
+        lines_t lines = e.until([](const std::string& l) { return starts_with(l, "bestmove"); }, "bestmove");
+        const std::string& best = lines.back();
+        ASSERT_GE(best.size(), 13u) << best;
+        EXPECT_NE(std::string(c.side_squares).find(best[10]), std::string::npos) << best;
     }
 }
 

@@ -1,0 +1,35 @@
+// The evaluation's weights: one flat table of numbers per variant, laid out by the slots
+// below. The engine compiles the tuned table (eval_weights.cpp, written by the tuner); the
+// hand-set table is the starting point the tuner improves on and what the evaluation tests
+// check their worked values against.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board.h"
+
+namespace weight_slot {
+inline constexpr int VALUE = 0;                          // [type] material, centipawns
+inline constexpr int RESERVE = VALUE + PIECE_TYPES;      // [type] a piece in reserve, before the gating share
+inline constexpr int MOBILITY = RESERVE + PIECE_TYPES;   // [type] eighths of a centipawn per attacked square
+inline constexpr int PST = MOBILITY + PIECE_TYPES;       // [type][square] White's view; Black's mirrors the rank
+inline constexpr int PASSED = PST + PIECE_TYPES * 64;    // [side][rank] passed pawn-type piece by rank from its side
+inline constexpr int DOUBLED = PASSED + 16;              // [side] a pawn-type piece with one of its own ahead
+inline constexpr int ISOLATED = DOUBLED + 2;             // [side] a pawn-type piece with none of its own beside
+inline constexpr int OPEN_FILE = ISOLATED + 2;           // a rook-moving piece on a file without pawns
+inline constexpr int BISHOP_PAIR = OPEN_FILE + 1;        // two bishops or more
+inline constexpr int HOPLITE_STRUCTURE = BISHOP_PAIR + 1;  // 1: the Hoplites' chain and passer terms are on
+inline constexpr int COUNT = HOPLITE_STRUCTURE + 1;
+
+inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
+// Side 0: the type-0 pawns (White's); side 1: the type-6 ones (Black's).
+inline constexpr int passed(int side, int rank) { return PASSED + 8 * side + rank; }
+}  // namespace weight_slot
+
+using eval_weights_t = std::array<int32_t, weight_slot::COUNT>;
+
+// Index by the variant's place in variant_records: normal, spartan, seirawan, berolina.
+inline constexpr int EVAL_VARIANTS = 4;
+extern const eval_weights_t tuned_weights[EVAL_VARIANTS];
+extern const eval_weights_t hand_set_weights[EVAL_VARIANTS];

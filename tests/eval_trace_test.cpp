@@ -1,0 +1,158 @@
+// The evaluation's trace: the coefficients the tuner fits reproduce evaluate exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "eval_weights.h"
+#include "evaluate.h"
+#include "game.h"
+#include "trace_model.h"
+#include "variants.h"
+#include "movetext.h"
+#include "xboard.h"
+
+#include "test_support.h"
+
+namespace {
+
+using namespace test_support;
+namespace ws = weight_slot;
+
+class EvalTraceTest : public GameFixture {
+protected:
+    // White's score, checked against the trace: the traced evaluation is the engine's, and
+    // where it is linear the trace's sum with the weights w gives it too.
+    int traced_score(const eval_weights_t& w, eval_trace_t& trace, bool& linear)
+    {
+        const int white_view = evaluate(game, white);
+        EXPECT_EQ(evaluate_traced(game, &trace), white_view);
+        linear = trace.linear;
+        if (linear) {
+            EXPECT_EQ(trace_score(trace, w), white_view);
+        }
+        return white_view;
+    }
+};
+
+// The committed sample of self-play games of a variant: their start and moves.
+struct sample_game_t {
+    std::string fen;
+    std::vector<std::string> moves;
+};
+
+std::vector<sample_game_t> read_sample(const char* variant)
+{
+    std::vector<sample_game_t> games;
+    const std::string path = std::string(TARNWICK_REFERENCE_DIR "/tune/") + variant + ".games";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return games;
+    static char buf[1 << 16];
+    while (std::fgets(buf, sizeof buf, f)) {
+        std::string line(buf);
+        const size_t fen_at = line.find(" | fen "), moves_at = line.find(" | moves "), quiet_at = line.find(" | quiet");
+        if (fen_at == std::string::npos || moves_at == std::string::npos || quiet_at == std::string::npos) continue;
+        sample_game_t g;
+        g.fen = line.substr(fen_at + 7, moves_at - fen_at - 7);
+        for (size_t i = moves_at + 9; i < quiet_at;) {
+            size_t j = line.find(' ', i);
+            if (j == std::string::npos || j > quiet_at) j = quiet_at;
+            if (j > i) g.moves.push_back(line.substr(i, j - i));
+            i = j + 1;
+        }
+        games.push_back(g);
+    }
+    std::fclose(f);
+    return games;
+}
+
+// Every position of the sample games of each variant, with the tuned weights and with the
+// hand-set ones: at least a few hundred positions a variant, nearly all of them linear.
+TEST_F(EvalTraceTest, TraceReproducesTheEvaluationInEveryVariant)
+{
+    for (int v = 0; v < VARIANT_COUNT; v++) {
+        const std::vector<sample_game_t> games = read_sample(variant_records[v].name);
+        ASSERT_GE(games.size(), 4u) << variant_records[v].name;
+        for (const eval_weights_t* w : {&tuned_weights[v], &hand_set_weights[v]}) {
+            int positions = 0, linear_positions = 0;
+            for (const sample_game_t& g : games) {
+                start(variant_records[v].set_up, g.fen.c_str());
+                eval_init(*w);
+                for (const std::string& m : g.moves) {
+                    eval_trace_t trace;
+                    bool linear = false;
+                    traced_score(*w, trace, linear);
+                    positions++;
+                    linear_positions += linear;
+                    game_reserve_history(game);
+                    ASSERT_TRUE(parse_user_move(game, m.c_str())) << variant_records[v].name << " " << m;
+                }
+            }
+            EXPECT_GE(positions, 300) << variant_records[v].name;
+            EXPECT_GE(linear_positions * 10, positions * 9) << variant_records[v].name;
+        }
+    }
+}
+
+// Coefficients of single terms in small positions: White's pieces count up, Black's down,
+// and Black's pieces read the table from their own side.
+TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
+{
+    struct {
+        game_factory_t factory;
+        const char* fen;
+        int slot, expected;
+    } cases[] = {
+        // Material and the mirrored piece-square slots.
+        {new_chess_game, "4k3/pppp4/8/8/8/8/PPP5/4K3 w - -", ws::VALUE + PAWN, 3},
+        {new_chess_game, "4k3/pppp4/8/8/8/8/PPP5/4K3 w - -", ws::VALUE + HOPLITE, -4},
+        {new_chess_game, "4k3/8/8/8/8/8/8/1N2K1n1 w - -", ws::pst(KNIGHT, B1), 1},
+        {new_chess_game, "4k3/8/8/8/8/8/8/1N2K1n1 w - -", ws::pst(KNIGHT, G8), -1},
+        // Passed pawns by the rank from their own side; a pawn beside the passer's file stops it.
+        {new_chess_game, "4k3/8/4P3/8/8/8/8/4K3 w - -", ws::passed(0, 5), 1},
+        {new_chess_game, "4k3/3p4/4P3/8/8/8/8/4K3 w - -", ws::passed(0, 5), 0},
+        {new_chess_game, "4k3/8/8/8/8/3p4/8/4K3 w - -", ws::passed(1, 5), -1},
+        // Doubled: the pawn behind counts; isolated: both pawns of a lone file count.
+        {new_chess_game, "4k3/8/8/8/4P3/4P3/8/4K3 w - -", ws::DOUBLED, 1},
+        {new_chess_game, "4k3/8/8/8/4P3/4P3/8/4K3 w - -", ws::ISOLATED, 2},
+        {new_chess_game, "4k3/8/8/8/3PP3/8/8/4K3 w - -", ws::ISOLATED, 0},
+        {new_chess_game, "4k3/pp6/p7/8/8/8/8/4K3 w - -", ws::DOUBLED + 1, -1},
+        {new_chess_game, "4k3/p1p5/8/8/8/8/8/4K3 w - -", ws::ISOLATED + 1, -2},
+        // Open files and the bishop pair.
+        {new_chess_game, "4k3/p7/8/8/8/8/P7/R3K2R w - -", ws::OPEN_FILE, 1},
+        {new_chess_game, "2b1kb2/8/8/8/8/8/8/2B1K3 w - -", ws::BISHOP_PAIR, -1},
+        // Spartan: the Hoplites are type 6 and read their own table.
+        {new_spartan_game, "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -", ws::VALUE + HOPLITE, -8},
+        {new_spartan_game, "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -", ws::VALUE + SKING, -2},
+    };
+    for (const auto& c : cases) {
+        start(c.factory, c.fen);
+        eval_trace_t trace;
+        evaluate_traced(game, &trace);
+        EXPECT_EQ(trace.coef[c.slot], c.expected) << c.fen << " slot " << c.slot;
+    }
+}
+
+// Pieces in reserve count by their gating share, each on its own; none held, none counted.
+TEST_F(EvalTraceTest, ReserveSharesFollowTheGatingPieces)
+{
+    struct {
+        const char* fen;
+        int colour, type, share;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[HEhe] w KQBCDFGkqbcdfg - 0 1", white, WARLORD, 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[HEhe] w KQBCDFGkqbcdfg - 0 1", black, ROOK_KNIGHT, 8},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Ehe] w KQkq - 0 1", white, WARLORD, -1},
+        {"4k3/8/8/8/8/8/8/R3K3[H] w Q - 0 1", white, WARLORD, 1},
+    };
+    for (const auto& c : cases) {
+        start(new_seirawan_game, c.fen);
+        eval_trace_t trace;
+        bool linear = false;
+        traced_score(tuned_weights[2], trace, linear);
+        EXPECT_EQ(trace.reserve_share[c.colour][c.type], c.share) << c.fen;
+    }
+}
+
+}  // namespace
