@@ -125,6 +125,18 @@ Description: chess-variant engine for XBoard and UCI interfaces
  population-count instruction. XBoard lists the engine in its Load Engine
  dialog.
 EOF
+# XBoard adds an engine-list file to its Load Engine list only when the file is newer than
+# the settings XBoard last saved; the package's files carry the release's time, so the list
+# file takes the time of the installation. (DPKG_ROOT: the root of an install with --root.)
+cat >"$root/DEBIAN/postinst" <<'EOF'
+#!/bin/sh
+set -e
+if [ "$1" = configure ]; then
+    touch "${DPKG_ROOT:-}/usr/share/games/plugins/xboard/tarnwick.eng"
+fi
+exit 0
+EOF
+chmod 755 "$root/DEBIAN/postinst"
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 find "$root" -type d -exec chmod 755 {} +
 

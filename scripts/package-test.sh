@@ -70,9 +70,15 @@ echo "== installed into a throw-away root"
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-# The root holds no C library package, so the dependencies cannot be met there.
-dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >"$work/install.log" 2>&1 ||
+# The root holds no C library package, so the dependencies cannot be met there, and no shell
+# to run the maintainer script in: it runs outside, told the root by DPKG_ROOT.
+touch "$work/before-install"
+sleep 1
+dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless -i "$deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "dpkg -i"; }
+# XBoard lists the engine only when its list file is newer than XBoard's settings.
+[ "$root/usr/share/games/plugins/xboard/tarnwick.eng" -nt "$work/before-install" ] ||
+    fail "the engine-list file keeps the package's time, not the installation's"
 dpkg --root="$root" -V tarnwick || fail "dpkg -V: installed files differ from the package's checksums"
 expect_eq "package state" "$(dpkg-query --root="$root" -W -f '${Status}' tarnwick)" "install ok installed"
 for pair in tarnwick:portable tarnwick-popcnt:popcnt tarnwick-popcnt-tuned:tuned; do
@@ -96,7 +102,7 @@ zcat "$root/usr/share/doc/tarnwick/changelog.Debian.gz" | head -n 1 |
     "$root/usr/games/tarnwick-popcnt-tuned" || fail "bench signature of the installed binaries"
 
 echo "== removed"
-dpkg --root="$root" --log=/dev/null -r tarnwick >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "dpkg -r"; }
+dpkg --root="$root" --log=/dev/null --force-script-chrootless -r tarnwick >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "dpkg -r"; }
 left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg' \
     -not -path './var/lib/dpkg/*' | sort)
 expect_eq "files left after dpkg -r" "$left" ""

@@ -192,6 +192,7 @@ bool game_reset(game_t* game)
     game->analyse_mode = 0;
     game->infinite_search = 0;
     game->ponder_move = 0;
+    game->random_mode = 0;
     game->out_print = default_print_hook;
     game->out_user_data = default_user_data;
     game->out_thinking = default_thinking_hook;

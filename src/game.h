@@ -124,6 +124,13 @@ struct game_t {
     // When root_move_count > 0, a think chooses only among these root moves.
     const move_t* root_moves;
     int32_t root_move_count;
+    // Root moves the interface excluded (XBoard's "exclude"): a think leaves them out.
+    const move_t* excluded_moves;
+    int32_t excluded_count;
+    // While a think reports one of several lines: its number (1 = the best); 0 with one line.
+    int32_t report_line_number;
+    // XBoard's random mode (off after "new"): the play varies among near-equal moves.
+    uint8_t random_mode;
 };
 
 // Entries a search may need beyond the current position.

@@ -178,16 +178,16 @@ TEST(ProtocolStartup, CommandLineOptions)
 // ---------------------------------------------------------------------------
 // Handshake and variants
 
-TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
+TEST(ProtocolHandshake, ProtoverAnswersWithTheFeatureAndOptionLines)
 {
     engine_t e;
     e.start_xboard();
     e.send("protover 2");
     lines_t lines = e.sync();
-    ASSERT_EQ(lines.size(), 3u) << joined(lines);
+    ASSERT_EQ(lines.size(), 9u) << joined(lines);
     const std::string head =
         "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 smp=1 "
-        "myname=\"Tarnwick " TARNWICK_VERSION "\" myversion=\"";
+        "exclude=1 myname=\"Tarnwick " TARNWICK_VERSION "\" myversion=\"";
     ASSERT_EQ(lines[0].substr(0, head.size()), head);
     std::string version = lines[0].substr(head.size());
     ASSERT_FALSE(version.empty());
@@ -195,7 +195,14 @@ TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
     version.pop_back();
     EXPECT_TRUE(is_build_text(version)) << version;
     EXPECT_EQ(lines[1], "feature variants=\"normal,spartan,seirawan,berolina\"");
-    EXPECT_EQ(lines[2], "feature done=1");
+    // The options of the Engine Settings dialog, then the end of the features.
+    const lines_t options = {
+        "feature option=\"UCI_LimitStrength -check 0\"", "feature option=\"UCI_Elo -spin 1600 600 2800\"",
+        "feature option=\"MultiPV -spin 1 1 256\"",       "feature option=\"Move Overhead -spin 0 0 5000\"",
+        "feature option=\"Ponder -check 0\"",             "feature option=\"Clear Hash -button\"",
+    };
+    EXPECT_EQ(lines_t(lines.begin() + 2, lines.end() - 1), options);
+    EXPECT_EQ(lines[8], "feature done=1");
 
     // --version prints the same build text.
     engine_t v({"--version"});
@@ -215,7 +222,7 @@ TEST(ProtocolHandshake, NegotiationRepliesAreIgnored)
 {
     engine_t e;
     e.start_xboard();
-    for (const char* line : {"accepted variants", "accepted setboard", "rejected nps", "option Hash=64"}) {
+    for (const char* line : {"accepted variants", "accepted setboard", "rejected nps", "accepted option"}) {
         SCOPED_TRACE(line);
         e.send(line);
         EXPECT_EQ(e.sync(), lines_t{});

@@ -141,10 +141,15 @@ TEST(UciHandshake, FirstLineUciSelectsTheProtocolWithIdentityAndOptions)
         "option name Clear Hash type button",
         "option name Ponder type check default false",
         "option name Threads type spin default 1 min 1 max 64",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1600 min 600 max 2800",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name Move Overhead type spin default 0 min 0 max 5000",
+        "option name UCI_ShowWDL type check default false",
     };
     for (const std::string& o : options)
         EXPECT_NE(std::find(lines.begin(), lines.end(), o), lines.end()) << o;
-    EXPECT_EQ(count_starting(lines, "option "), 5);
+    EXPECT_EQ(count_starting(lines, "option "), 10);
     // A second "uci" repeats the handshake; isready is answered at once.
     EXPECT_EQ(start_uci(e).size(), lines.size() - 1);
     EXPECT_TRUE(ready(e).empty());
