@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "engine_process.h"
@@ -352,6 +354,36 @@ TEST(UciPosition, OverlongLinesAreDroppedWhole)
     EXPECT_EQ(perft_total(e, 1), 20u);
 }
 
+// The opening sets of the strength tests (tests/data/openings): enough positions in each,
+// no two alike, and every one set up without complaint and with moves to play, as the
+// match runner sends them.
+TEST(UciPosition, EveryOpeningOfTheStrengthTestsIsReadAndPlayable)
+{
+    const std::pair<const char*, const char*> sets[] = {
+        {"normal", "chess"}, {"seirawan", "seirawan"}, {"berolina", "berolina"}};
+    engine_t e;
+    start_uci(e);
+    for (const auto& [file, uci_name] : sets) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(TARNWICK_REFERENCE_DIR "/openings/") + file + ".epd");
+        ASSERT_TRUE(in) << "no opening set";
+        e.send(std::string("setoption name UCI_Variant value ") + uci_name);
+        std::set<std::string> seen;
+        int count = 0;
+        for (std::string fen; std::getline(in, fen);) {
+            if (fen.empty() || fen[0] == '#') continue;
+            count++;
+            std::istringstream words(fen);
+            std::string key, field;
+            for (int i = 0; i < 4 && words >> field; i++) key += field + " ";
+            EXPECT_TRUE(seen.insert(key).second) << "twice: " << fen;
+            expect_reply(e, "position fen " + fen, "");
+            EXPECT_GT(perft_total(e, 1), 0u) << fen;
+        }
+        EXPECT_GE(count, 200);
+    }
+}
+
 // Every reference position, set up from its FEN and from the start position with its moves:
 // "go perft 1" lists exactly the reference's move texts, "go perft D" its counts per move.
 TEST(UciPerft, MoveTextsAndCountsMatchTheReferenceDivide)
@@ -551,6 +583,33 @@ TEST(UciPonder, PonderhitTurnsThePonderSearchIntoATimedOne)
 }
 
 // ---------------------------------------------------------------------------
+
+// Each depth is reported once unless its line or score changes, and every best move that
+// leaves the opponent a reply comes with one to ponder on, even when the reported line ends
+// after the best move (the table gives the reply).
+TEST(UciGo, OneLinePerDepthAndAlwaysAReplyToPonderOn)
+{
+    const std::string positions[] = {"startpos", "startpos moves e2e4 e7e5 g1f3", std::string("fen ") + kiwipete,
+                                     "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+    engine_t e;
+    start_uci(e);
+    for (const std::string& position : positions) {
+        SCOPED_TRACE(position);
+        e.send("position " + position);
+        for (int search = 0; search < 3; search++) {  // the later ones with a warm table
+            e.send("go depth 7");
+            lines_t lines = e.until([](const std::string& l) { return starts_with(l, "bestmove"); }, "bestmove");
+            std::set<std::string> reported;
+            for (const std::string& l : lines) {
+                if (!starts_with(l, "info depth ")) continue;
+                // The line without its counters: depth, score and moves.
+                std::string key = l.substr(0, l.find(" nodes ")) + l.substr(l.find(" pv "));
+                EXPECT_TRUE(reported.insert(key).second) << "reported twice: " << l;
+            }
+            EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << joined(lines);
+        }
+    }
+}
 
 TEST(UciSession, QuitAndEndOfInputEndTheProgramFromEveryState)
 {
