@@ -826,9 +826,7 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
             threads_completed(reported);
         // Times shown run from the move clock's start: a pause or a ponder hit moved it.
         t.t0 = game->think_start;
-        // Only the main thread reports (the held line's state is its own).
-        if (main_thread)
-            report_iteration(t, reported);
+        report_iteration(t, reported);
         order_by_effort(t);
         if (think_is_over(t, d))
             break;
