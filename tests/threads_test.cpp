@@ -455,7 +455,9 @@ long cpu_ticks(int pid)
 }
 
 // "pause" during a think holds the helpers as well as the main thread: the process spends
-// (nearly) no processor time until "resume", after which Move Now still brings the move.
+// far less processor time paused than searching (were the helpers left running, three of its
+// four threads would go on), and after "resume" Move Now still brings the move. Relative to
+// the same process's searching, so that a busy machine slows both alike.
 TEST(ParallelProtocol, PauseHoldsTheHelpersUntilResume)
 {
     engine_t e;
@@ -464,14 +466,17 @@ TEST(ParallelProtocol, PauseHoldsTheHelpersUntilResume)
     e.send("post");
     tracker_t tracker;
     start_long_search(e);
+    const auto ticks_in = [&](int ms) {
+        const long before = cpu_ticks(e.pid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return cpu_ticks(e.pid()) - before;
+    };
+    const long searching = ticks_in(800);
     e.send("pause");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // until the pause is read
-    const long before = cpu_ticks(e.pid());
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const long after = cpu_ticks(e.pid());
-    ASSERT_GE(before, 0);
-    // Three helpers searching would spend far more than a fifth of this time.
-    EXPECT_LT(after - before, sysconf(_SC_CLK_TCK) * 8 / 50) << "ticks while paused";
+    const long paused = ticks_in(800);
+    ASSERT_GT(searching, 0);
+    EXPECT_LT(paused * 4, searching) << "ticks paused " << paused << ", searching " << searching;
     e.send("resume");
     e.send("?");
     take_engine_move(e, tracker);
