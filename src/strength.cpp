@@ -46,7 +46,7 @@ struct variant_scale_t {
 };
 
 constexpr variant_scale_t variant_scales[] = {
-    {"Spartan chess", 1150, 1500, 1600},   // full strength 90 % at 2000, the chess 1750 still 80 %
+    {"Spartan chess", 1150, 1500, 1750},   // full strength scored 90 % against Fairy-Stockfish at 2000
     {"Seirawan chess", 1500, 1750, 2000},  // the chess level of 1200 scored 15 % against its 1200
     {"Berolina chess", 1300, 1650, 1800},  // full strength 87.5 % at 2000, the chess 1200 32.5 %
 };
