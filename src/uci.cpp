@@ -72,6 +72,9 @@ bool pondering = false;           // "go ponder" before its "ponderhit"
 game_hook_t clock_check = nullptr;  // the time check the clock functions installed
 uint64_t go_start_us = 0;
 move_t line_best = 0, line_reply = 0;  // the first two moves of the last reported line
+// The last "info depth" line (its depth as the stamp): a report that repeats it (an
+// iteration's end after its new best move) is not sent again.
+shown_line_t last_reported;
 
 bool same_word(const char* a, const char* b)
 {
@@ -319,12 +322,15 @@ void report_line(game_t* g, int depth, int score)
     // nothing to the line already reported, and the longer line keeps the expected reply.
     if (g->search_aborted && g->pv_len[0] <= 1 && g->pv[0][0] == line_best)
         return;
+    int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
+    // One line per depth, unless the line or the score changes.
+    if (last_reported.repeated_by(g, score, static_cast<uint64_t>(depth)))
+        return;
     text_line_t out;
     uint64_t ms = (now_us() - go_start_us) / 1000;
     // Nodes as the XBoard thinking line and the node limit count them: moves searched.
     uint64_t nodes = g->moves_searched;
     uint64_t nps = ms ? nodes * 1000 / ms : nodes * 1000;
-    int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
     out.add("info depth %d seldepth %d ", depth, pv_len > depth ? pv_len : depth);
     if (g->report_line_number > 0)
         out.add("multipv %d ", g->report_line_number);
@@ -478,11 +484,18 @@ void send_best_move(move_t best, move_t reply)
         protocol_print("bestmove %s\n", move_text(best, a));
 }
 
-// The reply of the last reported line when it follows best and is legal after it.
+// The reply of the last reported line when it follows best and is legal after it; when
+// the line ends after best, the reply the table keeps.
 move_t expected_reply(game_t* g, move_t best)
 {
-    if (!best || line_best != best || !line_reply)
+    if (!best)
         return 0;
+    if (line_best != best || !line_reply) {
+        make_move(g, best);
+        move_t reply = table_move(g);
+        unmake_move(g);
+        return reply;
+    }
     make_move(g, best);
     movelist_t list;
     generate_moves(&list, g, g->board.side_to_move);
@@ -567,6 +580,7 @@ void go_command(char* args)
     stop_requested = quit_requested = false;
     pondering = go.ponder;
     line_best = line_reply = 0;
+    last_reported = {};
     go_start_us = now_us();
     game->root_moves = root_moves;
     game->root_move_count = root_count;
