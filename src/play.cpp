@@ -610,6 +610,9 @@ void report_line(const think_state_t& t, int reported, int score)
 // shown.
 void report_iteration(const think_state_t& t, int reported)
 {
+    // A helper thread shows nothing, and must not touch the main thread's record of lines.
+    if (!t.main_thread)
+        return;
     game_t* game = t.game;
     if (game->out_print) {
         double ebr = game->nodes_visited

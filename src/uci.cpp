@@ -16,6 +16,7 @@
 #include "options.h"
 #include "play.h"
 #include "search.h"
+#include "search_params.h"
 #include "threads.h"
 #include "timer.h"
 #include "variants.h"
@@ -641,7 +642,29 @@ void print_identity()
     protocol_print("option name Ponder type check default false\n");
     protocol_print("option name Threads type spin default 1 min 1 max %d\n", MAX_CORES);
     print_uci_options(protocol_print);
+    if (search_params::tuning_build)
+        for (int i = 0; i < search_params::count; i++) {
+            const search_params::param_info_t& p = search_params::table[i];
+            protocol_print("option name %s type spin default %d min %d max %d\n", p.name, search_params::get(i),
+                           p.lowest, p.highest);
+        }
     protocol_print("uciok\n");
+}
+
+// A search parameter of a tuning build: true when name is one (a bad value is said and
+// leaves it unchanged).
+bool search_param_option(const char* name, const char* value)
+{
+    for (int i = 0; i < search_params::count; i++) {
+        const search_params::param_info_t& p = search_params::table[i];
+        if (!same_word(name, p.name))
+            continue;
+        int64_t v = 0;
+        if (!read_integer(value, &v) || v < p.lowest || v > p.highest || !search_params::set(p.name, static_cast<int>(v)))
+            info_string("%s must be %d to %d, unchanged", p.name, p.lowest, p.highest);
+        return true;
+    }
+    return false;
 }
 
 void setoption_command(char* args)
@@ -699,6 +722,8 @@ void setoption_command(char* args)
         char error[256];
         if (!set_option(static_cast<option_e>(option), value, error, sizeof error))
             info_string("%s", error);
+    } else if (search_params::tuning_build && search_param_option(name, value)) {
+        return;
     } else {
         info_string("unknown option %s", name);
     }
