@@ -64,7 +64,7 @@ shown_line_t last_shown;
 uint64_t last_shown_key;  // the position the last shown line is of
 
 // The depth of the last iteration when its thinking line was left out as a repeat (0 when
-// it was shown): the think's last depth is still shown when it ends.
+// it was shown): a think that ends by itself still shows the depth it reached.
 int held_depth;
 
 }  // namespace
@@ -608,6 +608,22 @@ void report_line(const think_state_t& t, int reported, int score)
 
 // Reporting an iteration: the summary line for the user, then the thinking line of each line
 // shown.
+// The one root line shown: a thinking line that would repeat the last one's score, time
+// and moves is held back (a think that ends by itself still shows its last depth).
+void report_one_line(const think_state_t& t, int reported, int score)
+{
+    game_t* game = t.game;
+    const uint64_t centiseconds = (now_us() - t.t0) / 10000;
+    held_depth = 0;
+    if (game->out_thinking && last_shown.repeated_by(game, score, centiseconds)) {
+        held_depth = reported;
+        if (game->out_report)
+            game->out_report(game, reported, score);
+        return;
+    }
+    report_line(t, reported, score);
+}
+
 void report_iteration(const think_state_t& t, int reported)
 {
     // A helper thread shows nothing, and must not touch the main thread's record of lines.
@@ -624,17 +640,7 @@ void report_iteration(const think_state_t& t, int reported)
         print_line_tail(game);
     }
     if (t.lines == 1) {
-        // A thinking line that would repeat the last one's score, time and moves is held back
-        // (the think's last depth is still shown at its end).
-        const uint64_t centiseconds = (now_us() - t.t0) / 10000;
-        held_depth = 0;
-        if (game->out_thinking && last_shown.repeated_by(game, t.best_score, centiseconds)) {
-            held_depth = reported;
-            if (game->out_report)
-                game->out_report(game, reported, t.best_score);
-            return;
-        }
-        report_line(t, reported, t.best_score);
+        report_one_line(t, reported, t.best_score);
         return;
     }
     // Several lines: each in turn as the root line, numbered, best first. A limited level
@@ -648,6 +654,11 @@ void report_iteration(const think_state_t& t, int reported)
     }
     const int asked = option_value(OPTION_MULTIPV);
     const int shown = asked < shown_lines.count ? asked : shown_lines.count;
+    if (asked == 1) {  // the candidates of a limited level or of random mode: one line shown
+        load_line(game, shown_lines.line[0]);
+        report_one_line(t, reported, shown_lines.line[0].score);
+        return;
+    }
     for (int k = 0; k < shown; k++) {
         load_line(game, shown_lines.line[k]);
         game->report_line_number = asked > 1 ? k + 1 : 0;
@@ -828,7 +839,9 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         if (think_is_over(t, d))
             break;
     }
-    if (main_thread && held_depth && game->out_thinking)
+    // A think that ended by itself shows the depth it reached; one that a line or the clock
+    // stopped has nothing new to show.
+    if (main_thread && held_depth && game->out_thinking && !game->search_aborted)
         print_thinking_line(t, held_depth, t.best_score);
     if (main_thread) {
         adopt_helper_result(t);
