@@ -861,7 +861,7 @@ strength_t playing_strength(const game_t* game)
     const strength_t full = {false, 0, 1, 0};
     if (game->analyse_mode)
         return full;
-    strength_t s = current_strength();
+    strength_t s = current_strength(game->variant_name);
     if (!s.limited && game->random_mode)
         s = random_mode_strength();
     return s;
