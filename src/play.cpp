@@ -282,6 +282,7 @@ struct think_state_t {
     uint64_t t0;      // where the times shown run from
     uint64_t t1;      // when the root move examination began
     uint64_t t_last;  // when the last iteration ended
+    time_use_t use;   // what the completed iterations say about the time the move needs
 };
 
 // Start of a think: the counters (and on the main thread the flags) are cleared. Returns
@@ -294,6 +295,7 @@ bool start_think(think_state_t& t)
     const int side = t.side;
     t.last->depth = 0;
     game->extra_time = 0;
+    game->pondered_ms = 0;
     game->ponder_move = 0;
     game->clock_side = side;
     game->think_start_ply = static_cast<int32_t>(game->ply);
@@ -682,12 +684,25 @@ void order_by_effort(think_state_t& t)
     sort_order(root.order, t.legal, root.effort);
 }
 
+// Whether no further iteration starts for lack of time: on the clock once the time used
+// (pondering included) passes the soft limit, which the iterations so far set; with a fixed
+// time per move, or in an infinite search, once half the move's budget is spent.
+bool past_soft_limit(think_state_t& t)
+{
+    game_t* game = t.game;
+    if (on_the_clock(game))
+        return used_ms(game) >= soft_time_limit(game, &t.use);
+    return elapsed_ms(game) > move_budget(game) / 2;
+}
+
 // The stop rules after iteration d, in order: a mate found that no deeper iteration can
-// shorten, a stopped search, a line of the interface that stops it, half the move's budget
-// spent, the depth limit. True when the think ends.
+// shorten, a stopped search, a line of the interface that stops it, the soft time limit
+// passed, the depth limit. True when the think ends.
 bool think_is_over(think_state_t& t, int d)
 {
     game_t* game = t.game;
+    if (!game->search_aborted)
+        note_iteration(&t.use, t.root->list.moves[t.best], t.best_score);
     if (t.best_score > MATE_KILLER_THRESHOLD || t.best_score < -MATE_KILLER_THRESHOLD) {
         int m = MATE - (t.best_score < 0 ? -t.best_score : t.best_score);
         if (t.mate_plies == 0 || m < t.mate_plies)
@@ -711,7 +726,7 @@ bool think_is_over(think_state_t& t, int d)
     }
     // A line served by the hook may have moved the move clock's start (a pause, a ponder hit).
     t.t0 = game->think_start;
-    if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
+    if (game->time_up_check && past_soft_limit(t))
         return true;
     if (d + 1 >= t.depth_limit) {
         if (t.main_thread)
@@ -904,6 +919,7 @@ bool ponder_hit(game_t* game, uint64_t start_us)
     if (game->time_up_check == input_time_up)
         game->time_up_check = pondering.saved.time_up_check;
     game->extra_time = 0;
+    count_pondering(game, start_us);
     game->think_start = start_us;
     nodes_shown_from = all_moves(game);
     return true;
