@@ -841,8 +841,8 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
 
     if (!start_think(t) || !examine_root_moves(t))
         return false;
-    // A limited level thinks alone: helpers would search more than its budget.
-    if (main_thread && t.depth_limit > 1 && !strength.limited)
+    // A level with a node budget thinks alone: helpers would search more than its budget.
+    if (main_thread && t.depth_limit > 1 && !strength.nodes)
         threads_start_search(game, t.depth_limit);
     for (int d = first_depth, reported = first_depth + 1; t.depth_limit > 1; d++, reported++) {
         if (d + 1 < t.depth_limit && threads_skips_iteration(d))
@@ -881,7 +881,7 @@ strength_t playing_strength(const game_t* game)
         return full;
     strength_t s = current_strength(game->variant_name);
     if (!s.limited && game->random_mode)
-        s = random_mode_strength();
+        s = random_mode_strength(game->ply);
     return s;
 }
 

@@ -23,6 +23,7 @@ struct strength_table_t {
     int won_score;         // a score at least this is a won position: never given away
     int random_noise_cp;   // XBoard's random mode
     int random_lines;
+    int random_plies;      // random mode varies the moves of the game's first plies only
 };
 
 constexpr strength_table_t strength_table = {
@@ -34,6 +35,7 @@ constexpr strength_table_t strength_table = {
     /* won_score */ 300,
     /* random_noise_cp */ 40,
     /* random_lines */ 3,
+    /* random_plies */ 16,
 };
 
 // The same UCI_Elo is another strength in each variant: the games against Fairy-Stockfish put
@@ -96,8 +98,14 @@ strength_t current_strength(const char* variant)
     return {true, static_cast<uint64_t>(nodes), s.lines, noise};
 }
 
-strength_t random_mode_strength()
+strength_t random_mode_strength(uint64_t game_ply)
 {
+    // XBoard sends "random" at the start of every game, so random mode is the usual state of
+    // an XBoard game: searching several exact lines all game long would cost plies at every
+    // move. Games that part in the opening no longer repeat; the rest is played at full
+    // strength.
+    if (game_ply >= static_cast<uint64_t>(strength_table.random_plies))
+        return {false, 0, 1, 0};
     return {true, 0, strength_table.random_lines, strength_table.random_noise_cp};
 }
 

@@ -16,8 +16,9 @@ struct strength_t {
 // variant_name; null: chess); else full strength.
 strength_t current_strength(const char* variant = nullptr);
 
-// The small noise of XBoard's random mode: the play varies among near-equal moves.
-strength_t random_mode_strength();
+// The small noise of XBoard's random mode at ply game_ply of the game: in the opening the
+// play varies among near-equal moves; later the engine plays at full strength.
+strength_t random_mode_strength(uint64_t game_ply);
 
 // The line a weaker player picks among count lines sorted best first (scores from the side
 // to move): each line gets a random bonus of up to noise_cp and the highest total wins. A
