@@ -15,12 +15,11 @@ bool search_should_stop(game_t* game)
 {
     // The limit counts the helpers' moves too (only the main thread's record has one); they
     // publish theirs in steps, so the sum may pass the limit between two nodes. The main
-    // thread's own count alone is compared for equality, as it always was.
-    if (game->node_limit) {
-        const uint64_t helpers = threads_moves_now();
-        if (helpers ? game->moves_searched + helpers >= game->node_limit : game->moves_searched == game->node_limit)
-            game->search_aborted = true;
-    }
+    // thread's own count may pass it too: a node that ends before its stop test (a draw, a
+    // table cut) has been counted by its parent, so an equality test could miss the limit
+    // for good and a "go nodes" search would not end.
+    if (game->node_limit && game->moves_searched + threads_moves_now() >= game->node_limit)
+        game->search_aborted = true;
     // The interface's waiting lines first (they may stop the search), then the clock. Only
     // the main thread's record has these hooks; a helper stops by its record's flag, and
     // publishes its counts here.

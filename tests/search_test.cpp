@@ -174,17 +174,20 @@ TEST_F(SearchTest, SearchPollsOnlyAtMultiplesOfThePollInterval)
     for (uint64_t k : hook_nodes) EXPECT_EQ(k % n, 0u) << k;
 }
 
-TEST_F(SearchTest, NodeLimitIsACountOfMovesComparedForEquality)
+// The limit is a count of moves; a count that stepped over it between two stop tests (a
+// child that ended before its own test was counted) still stops the search.
+TEST_F(SearchTest, NodeLimitIsACountOfMovesThatStopsOnceReached)
 {
     ASSERT_TRUE(start(new_chess_game, nullptr));
     game->node_limit = 5;
     game->moves_searched = 4;
     EXPECT_FALSE(search_should_stop(game));
     game->moves_searched = 6;
-    EXPECT_FALSE(search_should_stop(game));
-    game->moves_searched = 5;
     EXPECT_TRUE(search_should_stop(game));
     EXPECT_TRUE(game->search_aborted);
+    game->search_aborted = false;
+    game->moves_searched = 5;
+    EXPECT_TRUE(search_should_stop(game));
 }
 
 // Three captures for White, and no tactical move for Black after any of them: each
