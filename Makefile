@@ -2,9 +2,15 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test test-release test-sanitize sanitize test-tsan tsan fuzz bench-signature perft-full \
-	bench-perft clean windows test-windows install uninstall tuner datagen
+	bench-perft clean windows test-windows install uninstall tuner datagen package windows-zip dist exe openbench-check
 
+# make EXE=NAME [CXX=COMPILER]: one engine (the population-count build) under the name NAME, as
+# distributed testing frameworks (OpenBench) build it; without EXE, the usual build.
+ifeq ($(EXE),)
 all: build
+else
+all: exe
+endif
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -88,5 +94,28 @@ perft-full: build
 bench-perft:
 	./scripts/bench-perft.sh
 
+# One build folder per compiler, so that another CXX never meets a cache made by the first.
+EXE_BUILD = build-exe-$(subst /,_,$(CXX))
+exe:
+	@test -n '$(EXE)' || { echo 'usage: make EXE=NAME [CXX=COMPILER]' >&2; exit 2; }
+	cmake -S . -B '$(EXE_BUILD)' -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DCMAKE_CXX_COMPILER='$(CXX)'
+	cmake --build '$(EXE_BUILD)' -j $(JOBS) --target tarnwick-popcnt
+	cp '$(EXE_BUILD)/tarnwick-popcnt' '$(EXE)'
+
+# The steps an OpenBench worker takes: builds with EXE (and each CXX of OPENBENCH_CXX that is
+# installed), runs several bench copies at once, reads them with the worker's expressions.
+openbench-check:
+	./scripts/openbench-check.sh
+
+# Release files, all in dist/: the Debian package, the Windows zip, the source tarball.
+package:
+	./scripts/package-deb.sh dist $(JOBS)
+
+windows-zip: windows
+	./scripts/windows-zip.sh build-windows dist
+
+dist:
+	./scripts/dist.sh dist
+
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-windows
+	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-exe-* build-package dist

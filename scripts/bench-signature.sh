@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the bench on each engine command and checks that they all print the same node count
 # and that it equals the last "Bench: N" line of the git history (a commit that changes the
-# search ends its message with one).
+# search ends its message with one); outside a git clone (a source tarball) that comparison is
+# skipped, and the script says so.
 #
 #   scripts/bench-signature.sh [COMMAND ...]
 #
@@ -92,11 +93,13 @@ if [ -n "$depth" ]; then
     echo "bench at depth $depth: not compared with the history"
     exit 0
 fi
-expected=""
-if git rev-parse --git-dir >/dev/null 2>&1; then
-    expected=$(git log -1 --extended-regexp --grep='^Bench: [0-9]+' --format=%B |
-        sed -n 's/^Bench: \([0-9][0-9]*\).*/\1/p' | tail -n 1)
+# Only the history of this tree counts: a source tarball unpacked inside another clone has none.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" != "$(pwd -P)" ]; then
+    echo "not a git clone (a source tarball?): no history to compare with; only the agreement of the builds was checked"
+    exit 0
 fi
+expected=$(git log -1 --extended-regexp --grep='^Bench: [0-9]+' --format=%B |
+    sed -n 's/^Bench: \([0-9][0-9]*\).*/\1/p' | tail -n 1)
 if [ -z "$expected" ]; then
     echo "no 'Bench:' line in the git history (a shallow clone?): only the agreement of the builds was checked"
     exit 0

@@ -157,8 +157,11 @@ int bench_command(int depth, int threads)
         game_free(game);
     }
     uint64_t ms = (now_us() - t0) / 1000;
+    const uint64_t nps = ms ? total * 1000 / ms : 0;
     std::printf("Nodes searched: %" PRIu64 "\n", total);
-    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, ms ? total * 1000 / ms : 0);
+    std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, nps);
+    // The last line in the form distributed testing frameworks read the bench from.
+    std::printf("%" PRIu64 " nodes %" PRIu64 " nps\n", total, nps);
     threads_end();
     return 0;
 }

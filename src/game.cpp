@@ -159,7 +159,6 @@ void game_copy_root(game_t* record, const game_t* game)
     std::memcpy(record->killer_secondary, game->killer_secondary, sizeof record->killer_secondary);
     std::memcpy(record->mate_killer, game->mate_killer, sizeof record->mate_killer);
     std::memcpy(record->history, game->history, sizeof record->history);
-    record->history_max = game->history_max;
     record->tt = game->tt;
     record->tt_size = game->tt_size;
 }
@@ -193,6 +192,7 @@ bool game_reset(game_t* game)
     game->analyse_mode = 0;
     game->infinite_search = 0;
     game->ponder_move = 0;
+    game->random_mode = 0;
     game->out_print = default_print_hook;
     game->out_user_data = default_user_data;
     game->out_thinking = default_thinking_hook;

@@ -12,6 +12,10 @@
 
 inline constexpr int MAX_PLY = 80;  // rows of the per-ply search tables
 
+// Pieces of either colour in the history tables: colour * PIECE_TYPES + type.
+inline constexpr int PIECE_SLOTS = 2 * PIECE_TYPES;
+inline constexpr int EVAL_NONE = -32001;
+
 // Positions of the current line are counted by the low 16 bits of their key: a slot above
 // one says a repetition is possible, and only then is the history searched.
 inline constexpr int REPETITION_SLOTS = 65536;
@@ -45,8 +49,19 @@ struct game_t {
     move_t killer_primary[MAX_PLY];
     move_t killer_secondary[MAX_PLY];
     move_t mate_killer[MAX_PLY];
+    // Quiet moves by mover (colour * 16 + type) and destination; each entry stays within
+    // +-HISTORY_LIMIT (search.cpp). The tables below, indexed by piece_slot, likewise.
     int32_t history[32][64];
-    int32_t history_max;
+    // Quiet moves by the move one or two plies before (its piece and destination) and their
+    // own piece and destination.
+    int16_t continuation[PIECE_SLOTS][64][PIECE_SLOTS][64];
+    // Captures by piece, destination and the type taken.
+    int16_t capture_history[PIECE_SLOTS][64][PIECE_TYPES];
+    // The quiet move that last refuted a move (by its piece and destination).
+    move_t counter_move[PIECE_SLOTS][64];
+    // The static score of the side to move at each ply of the search (index ply + 2; the
+    // first two stand for the plies before it), EVAL_NONE where it was in check.
+    int32_t static_eval[MAX_PLY + 2];
     move_t pv[MAX_PLY][MAX_PLY];
     int32_t pv_len[MAX_PLY];
     int32_t pv_qdepth[MAX_PLY];
@@ -102,6 +117,13 @@ struct game_t {
     // When root_move_count > 0, a think chooses only among these root moves.
     const move_t* root_moves;
     int32_t root_move_count;
+    // Root moves the interface excluded (XBoard's "exclude"): a think leaves them out.
+    const move_t* excluded_moves;
+    int32_t excluded_count;
+    // While a think reports one of several lines: its number (1 = the best); 0 with one line.
+    int32_t report_line_number;
+    // XBoard's random mode (off after "new"): the play varies among near-equal moves.
+    uint8_t random_mode;
 };
 
 // Entries a search may need beyond the current position.

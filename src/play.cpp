@@ -8,7 +8,10 @@
 #include "platform.h"
 #include "movegen.h"
 #include "movetext.h"
+#include "options.h"
 #include "search.h"
+#include "search_params.h"
+#include "strength.h"
 #include "threads.h"
 #include "timer.h"
 #include "xboard.h"
@@ -145,15 +148,67 @@ void take_root_line(game_t* game, move_t m)
     game->pv_from_table[0] = game->pv_from_table[1];
 }
 
-// Whether the root move list the interface gave (if any) holds m.
+// Whether the root move list the interface gave (if any) holds m, and m is not one of the
+// moves it excluded.
 bool root_move_allowed(const game_t* game, move_t m)
 {
+    for (int i = 0; i < game->excluded_count && game->excluded_moves; i++)
+        if (game->excluded_moves[i] == m)
+            return false;
     if (game->root_move_count <= 0 || !game->root_moves)
         return true;
     for (int i = 0; i < game->root_move_count; i++)
         if (game->root_moves[i] == m)
             return true;
     return false;
+}
+
+// Several lines (MultiPV, and the candidates of a limited level): the best root lines of an
+// iteration with their exact scores, best first. The main thread's only.
+struct ranked_line_t {
+    int32_t score;
+    int32_t len;
+    int32_t qdepth;
+    uint8_t from_table;
+    move_t moves[MAX_PLY];
+};
+struct line_table_t {
+    int count;
+    ranked_line_t line[MAX_MULTIPV];
+};
+line_table_t working_lines;  // the iteration in progress
+line_table_t shown_lines;    // the last completed iteration
+
+// Puts root move m with the line its search returned (row 1) into the table at its rank,
+// keeping at most capacity lines.
+void insert_line(line_table_t& lines, int capacity, int score, move_t m, const game_t* game)
+{
+    if (lines.count == capacity && lines.line[capacity - 1].score >= score)
+        return;
+    int at = lines.count < capacity ? lines.count++ : capacity - 1;
+    for (; at > 0 && lines.line[at - 1].score < score; at--)
+        lines.line[at] = lines.line[at - 1];
+    ranked_line_t& l = lines.line[at];
+    l.score = score;
+    l.moves[0] = m;
+    int len = game->pv_len[1] > 1 ? game->pv_len[1] : 1;
+    if (len > MAX_PLY)
+        len = MAX_PLY;
+    for (int n = 1; n < len; n++)
+        l.moves[n] = game->pv[n][1];
+    l.len = len;
+    l.qdepth = game->pv_qdepth[1];
+    l.from_table = game->pv_from_table[1];
+}
+
+// The root line (row 0 of the principal-variation table) becomes the ranked line.
+void load_line(game_t* game, const ranked_line_t& l)
+{
+    for (int n = 0; n < l.len; n++)
+        game->pv[n][0] = l.moves[n];
+    game->pv_len[0] = l.len;
+    game->pv_qdepth[0] = l.qdepth;
+    game->pv_from_table[0] = l.from_table;
 }
 
 // The state one think's steps share.
@@ -168,6 +223,8 @@ struct think_state_t {
     int best;                  // index in root->list of the best move so far
     int best_score;
     int mate_plies;  // the shortest mate found so far, in plies; 0 = none
+    int lines;       // root lines searched with exact scores (1: the best only)
+    strength_t strength;  // the level the move is chosen at
     bool root_in_check;
     bool iterated;    // an iteration has run
     uint64_t t0;      // where the times shown run from
@@ -248,12 +305,15 @@ bool examine_root_moves(think_state_t& t)
     t.t1 = now_us();
 
     int legal = list.count;
+    int left_out = 0;  // legal moves the interface left out
     for (int i = 0; i < list.count; i++) {
         move_t m = list.moves[i];
         root.order[i] = i;
         // Against an engine a castling gated on the rook's square is left out like an illegal move.
-        bool is_legal = move_is_legal(b, m) && root_move_allowed(game, m) &&
+        const bool rule_legal = move_is_legal(b, m);
+        bool is_legal = rule_legal && root_move_allowed(game, m) &&
                         !(game->engine_opponent && is_castling_gated_on_rook_square(m));
+        left_out += rule_legal && !is_legal;
         make_move(game, m);
         root.gives_check[i] = side_in_check(game, 1 - side);
         int s0 = 0;
@@ -285,7 +345,8 @@ bool examine_root_moves(think_state_t& t)
     sort_order(root.order, list.count, root.sort_key);
     t.legal = legal;
     t.best = root.order[0];
-    if (legal == 1) {
+    // One move left by the interface's choice is still analysed in depth.
+    if (legal == 1 && !(left_out > 0 && game->analyse_mode)) {
         if (game->out_thinking) {
             char text[256];
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[t.best]),
@@ -317,9 +378,11 @@ int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
     const uint64_t snapshot = game->moves_searched;
     int reduction = 0;
     if (!is_promotion(m) && !is_capture(m) && !t.root_in_check && !root.gives_check[k])
-        reduction = (j > 2 && d > 2) + (j > 10 && d > 6);
+        reduction = (j > 1 + t.lines && d > 2) + (j > 9 + t.lines && d > 6);
     make_move(game, m);
-    int fail_low_step = 50, fail_high_step = 50, v;
+    // The window widens by a growing step on each fail, so that a score just outside it is
+    // found again at little cost and a far one within a few searches.
+    int step = search_params::aspiration_delta, v;
     for (;;) {
         v = -alpha_beta(game, -beta, -alpha, d - reduction, 0);
         if (game->search_aborted)
@@ -328,8 +391,7 @@ int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
             if (v > MATE_RANGE)
                 alpha = v - 2;
             else
-                alpha = v - fail_low_step > -MATE ? v - fail_low_step : -MATE;
-            fail_low_step = 16000;
+                alpha = v - step > -MATE ? v - step : -MATE;
             int64_t extra = elapsed_ms(game) / 2 + static_cast<int64_t>(game->increment[game->board.side_to_move]);
             game->extra_time = static_cast<int32_t>(extra < MAX_CLOCK_MS ? extra : MAX_CLOCK_MS);
             reduction = 0;
@@ -337,12 +399,14 @@ int search_root_move(think_state_t& t, int j, int d, int alpha, int beta)
             if (v > MATE_RANGE)
                 beta = v + d < MATE ? v + d : MATE;
             else
-                beta = v + fail_high_step < MATE ? v + fail_high_step : MATE;
-            fail_high_step = 16000;
+                beta = v + step < MATE ? v + step : MATE;
             reduction = 0;
         } else {
             break;
         }
+        step = step * search_params::aspiration_growth / 100;
+        if (step > MATE)
+            step = MATE;
     }
     unmake_move(game);
     if (!game->search_aborted) {
@@ -386,17 +450,68 @@ void take_root_score(think_state_t& t, int j, int d, int reported, int v)
 // iteration, the first in an aspiration window around the last best score (the whole range
 // at depth 1), each later one in a null window above the best. Ends early when the search
 // is stopped; a completed iteration becomes *last.
+// The place of root move m in the root list.
+int root_index(const root_t& root, move_t m)
+{
+    for (int i = 0; i < root.list.count; i++)
+        if (root.list.moves[i] == m)
+            return i;
+    return 0;
+}
+
+// One iteration with several lines: the first t.lines moves of the order in the full window,
+// each later one in a null window above the worst line kept (searched again in full when it
+// beats it). A completed iteration becomes the shown lines and *last; a stopped one leaves
+// the lines of the last completed iteration.
+void search_iteration_lines(think_state_t& t, int d, int reported)
+{
+    game_t* game = t.game;
+    root_t& root = *t.root;
+    t.iterated = true;
+    const int wanted = t.lines < t.legal ? t.lines : t.legal;
+    working_lines.count = 0;
+    if (shown_lines.count == 0) {
+        game->pv[0][0] = root.list.moves[t.best];
+        game->pv_len[0] = 1;
+    }
+    for (int j = 0; j < t.legal; j++) {
+        const bool filling = working_lines.count < wanted;
+        const int floor = filling ? -MATE : working_lines.line[wanted - 1].score;
+        const int v = search_root_move(t, j, d, floor, filling ? MATE : floor + 1);
+        if (game->search_aborted)
+            break;
+        if (filling || v > floor)
+            insert_line(working_lines, wanted, v, root.list.moves[root.order[j]], game);
+    }
+    t.t_last = now_us();
+    if (game->search_aborted)
+        return;
+    shown_lines.count = working_lines.count;
+    for (int k = 0; k < working_lines.count; k++)
+        shown_lines.line[k] = working_lines.line[k];
+    const ranked_line_t& best = shown_lines.line[0];
+    t.best = root_index(root, best.moves[0]);
+    t.best_score = best.score;
+    load_line(game, best);
+    *t.last = {reported, best.moves[0], best.len > 1 ? best.moves[1] : 0, best.score};
+}
+
 void search_iteration(think_state_t& t, int d, int reported)
 {
     game_t* game = t.game;
+    if (t.lines > 1) {
+        search_iteration_lines(t, d, reported);
+        return;
+    }
     t.iterated = true;
     game->pv_len[1] = 1;
     game->pv[0][0] = t.root->list.moves[t.best];
     game->pv_len[0] = 1;
     game->pv_qdepth[0] = game->pv_qdepth[1];
     game->pv_from_table[0] = game->pv_from_table[1];
-    int alpha = d == 1 ? -MATE : t.best_score - 50;
-    int beta = d == 1 ? MATE : t.best_score + 50;
+    const int window = search_params::aspiration_delta;
+    int alpha = d == 1 || is_mate_score(t.best_score) ? -MATE : t.best_score - window;
+    int beta = d == 1 || is_mate_score(t.best_score) ? MATE : t.best_score + window;
     for (int j = 0; j < t.legal; j++) {
         int v = search_root_move(t, j, d, alpha, beta);
         if (game->search_aborted)
@@ -410,8 +525,26 @@ void search_iteration(think_state_t& t, int d, int reported)
         *t.last = {reported, t.root->list.moves[t.best], game->pv_len[0] > 1 ? game->pv[1][0] : 0, t.best_score};
 }
 
-// Reporting an iteration: the summary line for the user, the thinking line for the
-// interface (depth, score, time in centiseconds, nodes, line), and the report hook.
+// The thinking line of the root line for the interface (depth, score, time in centiseconds,
+// nodes, line), and the report hook.
+void report_line(const think_state_t& t, int reported, int score)
+{
+    game_t* game = t.game;
+    if (game->out_thinking) {
+        char text[256];
+        game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(score),
+                           (now_us() - t.t0) / 10000, game->moves_searched);
+        print_ponder_lead(game, text);
+        for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
+            game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
+        game->out_thinking("\n");
+    }
+    if (game->out_report)
+        game->out_report(game, reported, score);
+}
+
+// Reporting an iteration: the summary line for the user, then the thinking line of each line
+// shown.
 void report_iteration(const think_state_t& t, int reported)
 {
     game_t* game = t.game;
@@ -424,17 +557,28 @@ void report_iteration(const think_state_t& t, int reported)
                         game->pv_qdepth[0]);
         print_line_tail(game);
     }
-    if (game->out_thinking) {
-        char text[256];
-        game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(t.best_score),
-                           (now_us() - t.t0) / 10000, game->moves_searched);
-        print_ponder_lead(game, text);
-        for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
-            game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
-        game->out_thinking("\n");
+    if (t.lines == 1) {
+        report_line(t, reported, t.best_score);
+        return;
     }
-    if (game->out_report)
-        game->out_report(game, reported, t.best_score);
+    // Several lines: each in turn as the root line, numbered, best first. A limited level
+    // searches more lines than the MultiPV the user asked for: only those are shown (one line
+    // without its number). A stopped iteration has nothing new to show, unless none was
+    // completed: then the move it would play.
+    if (game->search_aborted) {
+        if (shown_lines.count == 0)
+            report_line(t, reported, t.best_score);
+        return;
+    }
+    const int asked = option_value(OPTION_MULTIPV);
+    const int shown = asked < shown_lines.count ? asked : shown_lines.count;
+    for (int k = 0; k < shown; k++) {
+        load_line(game, shown_lines.line[k]);
+        game->report_line_number = asked > 1 ? k + 1 : 0;
+        report_line(t, reported, shown_lines.line[k].score);
+    }
+    game->report_line_number = 0;
+    load_line(game, shown_lines.line[0]);
 }
 
 // The next iteration searches the moves in the order of the effort they took, the best
@@ -487,6 +631,8 @@ bool think_is_over(think_state_t& t, int d)
 void adopt_helper_result(think_state_t& t)
 {
     threads_stop_search();
+    if (t.lines > 1)
+        return;  // the lines shown are the main thread's: the move is the best of them
     const iteration_result_t* deeper = threads_deeper_result(t.last->depth);
     if (!deeper || deeper->depth > t.depth_limit)
         return;
@@ -502,6 +648,23 @@ void adopt_helper_result(think_state_t& t)
         game->pv_len[0] = deeper->reply ? 2 : 1;
         break;
     }
+}
+
+// A level below full strength (or the random mode) picks among the lines of the last
+// completed iteration; the line picked becomes the root line.
+void choose_among_lines(think_state_t& t)
+{
+    if (t.strength.noise_cp <= 0 || shown_lines.count < 2)
+        return;
+    int32_t scores[MAX_MULTIPV];
+    for (int k = 0; k < shown_lines.count; k++)
+        scores[k] = shown_lines.line[k].score;
+    const int k = choose_line(scores, shown_lines.count, t.strength.noise_cp);
+    if (k == 0)
+        return;
+    t.best = root_index(*t.root, shown_lines.line[k].moves[0]);
+    t.root->move_score[t.best] = shown_lines.line[k].score;
+    load_line(t.game, shown_lines.line[k]);
 }
 
 // Finishing a think: the closing lines for the user (the move, its score, the counters),
@@ -540,7 +703,7 @@ bool finish_think(const think_state_t& t, bool analysing)
 // same root on its own record: no table generation, no random bonus, no flags, no move
 // played, iterations from first_depth on. *last gets every completed iteration.
 bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, int first_depth,
-               iteration_result_t* last)
+               iteration_result_t* last, const strength_t& strength)
 {
     // An analysis that a line ends ("exit", "new") while it runs still plays no move.
     const bool analysing = game->analyse_mode != 0;
@@ -551,10 +714,19 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
     t.last = last;
     t.side = game->board.side_to_move;
     t.depth_limit = depth_limit > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : depth_limit;
+    t.strength = strength;
+    t.lines = 1;
+    if (main_thread) {
+        t.lines = option_value(OPTION_MULTIPV);
+        if (strength.noise_cp > 0 && strength.lines > t.lines)
+            t.lines = strength.lines;
+        shown_lines.count = 0;
+    }
 
     if (!start_think(t) || !examine_root_moves(t))
         return false;
-    if (main_thread && t.depth_limit > 1)
+    // A limited level thinks alone: helpers would search more than its budget.
+    if (main_thread && t.depth_limit > 1 && !strength.limited)
         threads_start_search(game);
     for (int d = first_depth, reported = first_depth + 1; t.depth_limit > 1; d++, reported++) {
         search_iteration(t, d, reported);
@@ -565,9 +737,28 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         if (think_is_over(t, d))
             break;
     }
-    if (main_thread)
+    if (main_thread) {
         adopt_helper_result(t);
+        choose_among_lines(t);
+    }
     return finish_think(t, analysing);
+}
+
+}  // namespace
+
+namespace {
+
+// The level a think plays at: the strength limit, else XBoard's random mode; an analysis
+// searches at full strength.
+strength_t playing_strength(const game_t* game)
+{
+    const strength_t full = {false, 0, 1, 0};
+    if (game->analyse_mode)
+        return full;
+    strength_t s = current_strength();
+    if (!s.limited && game->random_mode)
+        s = random_mode_strength();
+    return s;
 }
 
 }  // namespace
@@ -576,13 +767,19 @@ bool think(game_t* game, int depth_limit)
 {
     static root_t root;  // one think at a time; kept off the stack
     iteration_result_t last;
-    return run_think(game, depth_limit, root, true, 1, &last);
+    const strength_t strength = playing_strength(game);
+    const uint64_t node_limit = game->node_limit;
+    if (strength.nodes && (!node_limit || strength.nodes < node_limit))
+        game->node_limit = strength.nodes;
+    bool played = run_think(game, depth_limit, root, true, 1, &last, strength);
+    game->node_limit = node_limit;
+    return played;
 }
 
 void helper_think(game_t* record, int first_depth, iteration_result_t* result)
 {
     root_t root;
-    run_think(record, MAX_SEARCH_DEPTH, root, false, first_depth, result);
+    run_think(record, MAX_SEARCH_DEPTH, root, false, first_depth, result, strength_t{false, 0, 1, 0});
 }
 
 move_t pondered_move() { return pondering.hit ? 0 : pondering.expected; }

@@ -1,8 +1,10 @@
 #include "search.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "evaluate.h"
+#include "search_params.h"
 #include "see.h"
 
 // ---------------------------------------------------------------------------
@@ -42,7 +44,7 @@ void take_child_line(game_t* game, int row, move_t m)
 }
 
 // ---------------------------------------------------------------------------
-// Move ordering
+// Move ordering and the history tables
 
 namespace {
 
@@ -52,12 +54,63 @@ inline int history_row(move_t m)
     return record_colour(mover) * 16 + record_type(mover);
 }
 
+// The continuation-history table of the move `back` plies before the current position;
+// null at the start of the history and after a null move.
+inline int16_t (*continuation_of(game_t* game, uint64_t back))[64][PIECE_SLOTS][64]
+{
+    if (game->ply < back)
+        return nullptr;
+    move_t m = game->move_history[game->ply - back];
+    if (m == 0)
+        return nullptr;
+    return &game->continuation[piece_slot(m)];
+}
+
+inline int16_t* continuation_entry(game_t* game, uint64_t back, move_t m)
+{
+    auto table = continuation_of(game, back);
+    return table ? &(*table)[move_destination(game->move_history[game->ply - back])][piece_slot(m)][move_destination(m)]
+                 : nullptr;
+}
+
+// Moves an entry towards +-HISTORY_LIMIT by delta, the less the closer it is already.
+template <typename T>
+inline void apply_gravity(T& entry, int delta)
+{
+    int e = entry;
+    e += delta - e * (delta < 0 ? -delta : delta) / HISTORY_LIMIT;
+    entry = static_cast<T>(e);
+}
+
 }  // namespace
+
+int quiet_history(game_t* game, move_t m)
+{
+    int h = game->history[history_row(m)][move_destination(m)];
+    for (uint64_t back = 1; back <= 2; back++)
+        if (const int16_t* e = continuation_entry(game, back, m))
+            h += *e;
+    return h;
+}
+
+int capture_history_of(const game_t* game, move_t m)
+{
+    return game->capture_history[piece_slot(m)][move_destination(m)][record_type(lift_record(m, 1))];
+}
+
+move_t counter_move_of(const game_t* game)
+{
+    if (game->ply == 0)
+        return 0;
+    move_t prev = game->move_history[game->ply - 1];
+    return prev ? game->counter_move[piece_slot(prev)][move_destination(prev)] : 0;
+}
 
 void score_moves(game_t* game, movelist_t* list, move_t hash_move, int ply)
 {
     const board_t* b = &game->board;
     const bool in_check = game->check_history[game->ply] != 0;
+    const move_t counter = counter_move_of(game);
     for (int i = 0; i < list->count; i++) {
         move_t m = list->moves[i];
         int score;
@@ -68,8 +121,10 @@ void score_moves(game_t* game, movelist_t* list, move_t hash_move, int ply)
         } else if (is_promotion(m)) {
             score = 1350 + piece_value[record_type(put_record(m, 0))];
         } else if (is_capture(m)) {
+            // By the exchange, and among equal exchanges by how often such a capture cut.
             int v = static_exchange(game, m);
-            score = v <= 0 ? v : v + 1300;
+            int h = capture_history_of(game, m) / 1024;
+            score = v <= 0 ? (v + h < 0 ? v + h : 0) : 1300 + (v + h > 0 ? v + h : 1);
         } else if (m == game->killer_primary[ply]) {
             score = 1300;
         } else if (m == game->killer_secondary[ply]) {
@@ -78,6 +133,8 @@ void score_moves(game_t* game, movelist_t* list, move_t hash_move, int ply)
             score = 1280;
         } else if (ply >= 3 && m == game->killer_secondary[ply - 2]) {
             score = 1270;
+        } else if (m == counter) {
+            score = 1260;
         } else if (is_castling(m)) {
             score = 500;
         } else {
@@ -87,13 +144,7 @@ void score_moves(game_t* game, movelist_t* list, move_t hash_move, int ply)
             } else if (type == HOPLITE && !(b->colour_bb[white] & b->piece_bb[PAWN] & black_passed_mask[origin])) {
                 score = 1070 - 10 * (origin >> 3);
             } else {
-                score = -centre_bonus[origin];
-                if (game->history_max != 0) {
-                    int h = in_check ? 0 : game->history[history_row(m)][move_destination(m)];
-                    int q = static_cast<int>(static_cast<int64_t>(h) * 500 / game->history_max);
-                    if (q != 0 && q != -100)
-                        score = q + 100;
-                }
+                score = -centre_bonus[origin] + (in_check ? 0 : quiet_history(game, m) / QUIET_HISTORY_SCALE);
             }
         }
         list->score[i] = score;
@@ -122,17 +173,24 @@ void update_history(game_t* game, move_t m, int delta)
 {
     if (is_capture(m) || is_promotion(m) || game->check_history[game->ply])
         return;
-    int32_t& entry = game->history[history_row(m)][move_destination(m)];
-    entry += delta;
-    if (std::abs(entry) > game->history_max)
-        game->history_max = std::abs(entry);
-    if (game->history_max > 16384) {
-        game->history_max /= 2;
-        for (int colour = 0; colour < 2; colour++)
-            for (int type = 0; type < PIECE_TYPES; type++)
-                for (int s = 0; s < 64; s++)
-                    game->history[colour * 16 + type][s] /= 2;
-    }
+    apply_gravity(game->history[history_row(m)][move_destination(m)], delta);
+    for (uint64_t back = 1; back <= 2; back++)
+        if (int16_t* e = continuation_entry(game, back, m))
+            apply_gravity(*e, delta);
+}
+
+void update_capture_history(game_t* game, move_t m, int delta)
+{
+    apply_gravity(game->capture_history[piece_slot(m)][move_destination(m)][record_type(lift_record(m, 1))], delta);
+}
+
+void store_counter_move(game_t* game, move_t m)
+{
+    if (game->ply == 0 || is_capture(m) || is_promotion(m))
+        return;
+    move_t prev = game->move_history[game->ply - 1];
+    if (prev)
+        game->counter_move[piece_slot(prev)][move_destination(prev)] = m;
 }
 
 void store_killers(game_t* game, move_t m, int ply, int score)
@@ -294,23 +352,85 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
 
 namespace {
 
-// How far below beta the static score must fall for razoring to try the quiescence search.
-constexpr int razor_margin(int depth) { return 50 * depth + 200; }
+// Reductions of late moves by depth and move number, in 1/1024 ply (built by search_init).
+constexpr int LMR_SIZE = 64;
+int reduction_table[LMR_SIZE][LMR_SIZE];
 
-// How far above beta the static score must stay for reverse futility to cut the node.
-constexpr int reverse_futility_margin(int depth) { return 300 * depth; }
+// Pieces of side other than pawns, hoplites and royals: with none of them a side to move is
+// often in zugzwang, and the null move would hide it.
+inline int officer_count(const board_t* b, int side)
+{
+    bitboard_t plain = b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING];
+    return popcount(b->colour_bb[side] & ~plain);
+}
 
-// How far below alpha the static score must stay for a quiet move to be skipped.
-constexpr int futility_margin(int depth) { return 75 * depth * (depth - 1); }
+// The null move is tried only where passing is not likely to be the best a side can do:
+// the side to move has an officer, and two when it has one royal piece against two (in
+// Spartan chess the lone king's side, which may run out of safe waiting moves).
+inline bool null_move_allowed(const board_t* b)
+{
+    const int side = b->side_to_move;
+    const int officers = officer_count(b, side);
+    bitboard_t own = royal_pieces(b, side), theirs = royal_pieces(b, side ^ 1);
+    bool lone_against_two = !(own & (own - 1)) && (theirs & (theirs - 1));
+    return officers >= (lone_against_two ? 2 : 1);
+}
+
+// The bonus of a move that cut at depth, and the malus of the moves tried before it.
+inline int history_bonus(int depth)
+{
+    using namespace search_params;
+    int bonus = history_bonus_per_ply * depth - history_bonus_offset;
+    return bonus < history_bonus_cap ? (bonus > 0 ? bonus : 0) : history_bonus_cap;
+}
+
+// A move cut at depth: a quiet one gains in its histories and becomes the counter move,
+// a capture in the capture history; the moves tried before it lose as much.
+void reward_cut(game_t* game, move_t m, int depth, const move_t* quiets, int quiets_count, const move_t* captures,
+                int captures_count)
+{
+    const int bonus = history_bonus(depth);
+    if (!is_capture(m) && !is_promotion(m)) {
+        update_history(game, m, bonus);
+        store_counter_move(game, m);
+        for (int i = 0; i < quiets_count; i++)
+            update_history(game, quiets[i], -bonus);
+    } else if (is_capture(m)) {
+        update_capture_history(game, m, bonus);
+    }
+    for (int i = 0; i < captures_count; i++)
+        update_capture_history(game, captures[i], -bonus);
+}
+
+// The tables are ready before any search, in every build.
+[[maybe_unused]] const bool search_tables_built = (search_init(), true);
 
 }  // namespace
 
+void search_init()
+{
+    using namespace search_params;
+    for (int d = 0; d < LMR_SIZE; d++)
+        for (int m = 0; m < LMR_SIZE; m++) {
+            double r = d && m ? lmr_base / 100.0 + std::log(d) * std::log(m) * 100.0 / lmr_divisor : 0.0;
+            reduction_table[d][m] = static_cast<int>(r * 1024);
+        }
+}
+
+int late_move_reduction(int depth, int move_number)
+{
+    return reduction_table[depth < LMR_SIZE ? depth : LMR_SIZE - 1]
+                          [move_number < LMR_SIZE ? move_number : LMR_SIZE - 1];
+}
+
 int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 {
+    using namespace search_params;
     board_t* b = &game->board;
     const int row = ply + 1;
     const uint64_t key = b->hash_key;
     const uint64_t hp = game->ply;
+    const bool pv_node = beta - alpha > 1;
 
     // Step 1. Open the row.
     open_row(game, row, 0);
@@ -336,7 +456,8 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     if (alpha1 >= beta1)
         return alpha1;
 
-    // Step 6. Transposition table.
+    // Step 6. Transposition table: an entry as deep as the node ends it outside the principal
+    // variation; in it only a deeper one does, so that the line shown is mostly searched.
     move_t hash_move = 0;
     tt_entry_t found;
     if (tt_entry_t* entry = tt_probe(game->tt, key, &found)) {
@@ -347,7 +468,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         else
             s /= z;
         hash_move = entry->move;
-        if (entry->depth > depth && game->fifty_history[hp] <= 79) {
+        if (entry->depth > depth - (pv_node ? 0 : 1) && game->fifty_history[hp] <= 79) {
             if (entry->bound == BOUND_EXACT) {
                 game->pv_from_table[row] = 1;
                 if (hash_move) {
@@ -357,11 +478,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
                 }
                 return s;
             }
-            if (entry->bound == BOUND_UPPER && s <= alpha1) {
-                game->pv_from_table[row] = 1;
-                return s;
-            }
-            if (entry->bound == BOUND_LOWER && s >= beta1) {
+            if ((entry->bound == BOUND_UPPER && s <= alpha1) || (entry->bound == BOUND_LOWER && s >= beta1)) {
                 game->pv_from_table[row] = 1;
                 return s;
             }
@@ -381,35 +498,46 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         return is_mate_score(v) ? v : v / z;
     }
 
-    // Step 9. Static evaluation.
+    // Step 9. Static evaluation, and whether it has risen since the side's last move (then
+    // the position is improving: pruned less, reduced less).
     int eval = in_check ? 0 : evaluate(game, b->side_to_move);
+    int32_t* const evals = game->static_eval + ply + 2;
+    if (ply == 0)
+        evals[-2] = evals[-1] = EVAL_NONE;
+    evals[0] = in_check ? EVAL_NONE : eval;
+    const int before = evals[-2] != EVAL_NONE ? evals[-2] : ply >= 2 ? evals[-4] : EVAL_NONE;
+    const bool improving = !in_check && (before == EVAL_NONE || eval > before);
 
-    // Step 10 and 11. Null move.
+    // Step 10. Razoring and reverse futility at shallow depth.
+    if (!pv_node && !in_check && !is_mate_score(beta1)) {
+        int t = beta1 - (razor_base + razor_per_ply * depth);
+        if (depth <= 3 && eval < t) {
+            int v = quiescence(game, alpha1, beta1, 0, ply);
+            if (v < t)
+                return v;
+        }
+        if (depth <= rfp_depth && eval - rfp_margin * (depth - improving) >= beta1)
+            return eval;
+    }
+
+    // Step 11. Null move: the reduction grows with the depth and with the margin above beta.
     move_t last_move = hp > 0 ? game->move_history[hp - 1] : 0;
-    if (beta1 <= alpha1 + 1 && !in_check && hp > 0 && last_move != 0 && game->check_history[hp - 1] == 0 &&
-        depth >= 2 && !is_mate_score(beta1) && eval >= beta1) {
+    if (!pv_node && !in_check && hp > 0 && last_move != 0 && game->check_history[hp - 1] == 0 && depth >= 2 &&
+        !is_mate_score(beta1) && eval >= beta1 && null_move_allowed(b)) {
+        int extra = (eval - beta1) / null_eval_divisor;
+        int r = null_base + depth / null_depth_divisor + (extra < 3 ? extra : 3);
         make_null_move(game);
-        int v = -alpha_beta(game, -beta1, -beta1 + 1, depth - 2, ply + 1);
+        int v = -alpha_beta(game, -beta1, -beta1 + 1, depth - 1 - r, ply + 1);
         unmake_move(game);
+        if (game->search_aborted)
+            return 0;
         if (v >= beta1 && !is_mate_score(v)) {
             tt_store(game->tt, key, depth, v, BOUND_LOWER, 0);
             return v;
         }
     }
 
-    // Step 12. Razoring and reverse futility at shallow depth.
-    if (depth <= 3 && beta1 == alpha1 + 1 && !is_mate_score(beta1) && !in_check) {
-        int t = beta1 - razor_margin(depth);
-        if (eval < t) {
-            int v = quiescence(game, alpha1, beta1, 0, ply);
-            if (v < t)
-                return v;
-        }
-        if (eval - reverse_futility_margin(depth) >= beta1)
-            return beta1;
-    }
-
-    // Step 13. Generate.
+    // Step 12. Generate.
     game->nodes_visited++;
     movelist_t list;
     generate_moves(&list, game, b->side_to_move);
@@ -417,62 +545,115 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     if (n == 0)
         return in_check ? ply - MATE : 0;
 
-    // Step 14. Order.
+    // Step 13. Order.
     score_moves(game, &list, hash_move, ply);
 
-    // Step 15. Move loop.
+    // Step 14. Move loop: the first move in the full window, the others in a null window
+    // (late quiet ones reduced), searched again when they beat alpha.
     int best = BEST_NONE, bound = BOUND_UPPER, legal = n;
     move_t best_move = 0;
     bool searched = false;
     int a = alpha1;
     const int beta_w = beta1;
+    int move_number = 0;
+    // The quiet moves and captures tried before a cut: they get the malus the cut move's
+    // bonus is paid for.
+    move_t quiets_tried[64], captures_tried[32];
+    int quiets_count = 0, captures_count = 0;
+    bool skip_quiets = false;
     for (int i = 0; i < n; i++) {
         move_t m = pick_next_move(&list);
         int s = list.score[list.next - 1];
-        int upper = i == 0 ? beta_w : a + 1;
-        if (i > 0 && searched && depth <= 3 && !in_check && !is_mate_score(beta_w) && eval < a - futility_margin(depth) &&
-            s <= QUIET_ORDER_MAX)
-            continue;
-        make_move(game, m);
-        int reduction = 0;
-        if (!in_check) {
-            if (!move_was_legal(game, m)) {
-                unmake_move(game);
-                legal--;
+        const bool quiet = !is_capture(m) && !is_promotion(m);
+        // Shallow pruning once a move has a score that is not a loss: late quiet moves, quiet
+        // moves that cannot lift the static score to alpha, and moves that lose material in
+        // the exchange. Killers, the counter move and free pawn pushes are kept.
+        if (searched && !in_check && best > -MATE_RANGE && !is_mate_score(beta_w)) {
+            if (quiet && s <= QUIET_ORDER_MAX) {
+                if (skip_quiets)
+                    continue;
+                if (depth <= lmp_depth && move_number >= (lmp_base + depth * depth) / (2 - improving)) {
+                    skip_quiets = true;
+                    continue;
+                }
+                if (depth <= futility_depth && eval + futility_base + futility_per_ply * depth <= a)
+                    continue;
+                if (depth <= see_depth && static_exchange(game, m) < -see_quiet_margin * depth * depth)
+                    continue;
+            } else if (is_capture(m) && !is_promotion(m) && s <= 0 && depth <= see_depth &&
+                       static_exchange(game, m) < -see_capture_margin * depth) {
                 continue;
             }
-            reduction = (s <= QUIET_ORDER_MAX && depth > 3) ? 1 : 0;
         }
+        const int history = quiet ? quiet_history(game, m) : 0;
+        make_move(game, m);
+        if (!in_check && !move_was_legal(game, m)) {
+            unmake_move(game);
+            legal--;
+            continue;
+        }
+        move_number++;
         game->moves_searched++;
-        int v = -alpha_beta(game, -upper, -a, depth - 1 - reduction, ply + 1);
-        if (v > best && upper != beta_w)
-            v = -alpha_beta(game, -beta_w, -a, depth - 1, ply + 1);
+        const bool gives_check = game->check_history[game->ply] != 0;
+        const int new_depth = depth - 1;
+        int v;
+        if (move_number == 1) {
+            v = -alpha_beta(game, -beta_w, -a, new_depth, ply + 1);
+        } else {
+            int reduction = 0;
+            if (depth >= 3 && !in_check && !is_promotion(m) && (!is_capture(m) || s <= QUIET_ORDER_MAX)) {
+                int r = late_move_reduction(depth, move_number);
+                r += pv_node ? 0 : 1024;
+                r -= gives_check ? 1024 : 0;
+                r -= s > QUIET_ORDER_MAX ? 1024 : 0;  // killers, the counter move, free pawn pushes
+                r += improving ? 0 : 1024;
+                if (quiet) {
+                    // The move's history: good history reduces less, bad more.
+                    r -= static_cast<int>(static_cast<int64_t>(history) * 1024 / lmr_history_divisor);
+                }
+                reduction = r / 1024;
+                if (reduction > new_depth - 1)
+                    reduction = new_depth - 1;
+                if (reduction < 0)
+                    reduction = 0;
+            }
+            v = -alpha_beta(game, -(a + 1), -a, new_depth - reduction, ply + 1);
+            if (v > a && reduction > 0)
+                v = -alpha_beta(game, -(a + 1), -a, new_depth, ply + 1);
+            if (v > a && v < beta_w)
+                v = -alpha_beta(game, -beta_w, -a, new_depth, ply + 1);
+        }
         unmake_move(game);
-        if (v > best) {
-            if (v > a) {
-                update_history(game, m, depth * depth);
+        if (game->search_aborted) {
+            // The line of the first move taken stays in the row, as far as it was searched.
+            if (best == BEST_NONE)
                 take_child_line(game, row, m);
+            return 0;
+        }
+        if (v > best) {
+            best = v;
+            if (v > a) {
+                take_child_line(game, row, m);
+                best_move = m;
                 if (v >= beta_w) {
+                    reward_cut(game, m, depth, quiets_tried, quiets_count, captures_tried, captures_count);
                     store_killers(game, m, ply, v);
                     game->branches_pruned++;
                     bound = BOUND_LOWER;
-                    best = v;
-                    best_move = m;
                     break;
                 }
                 a = v;
-                best_move = m;
                 bound = BOUND_EXACT;
-                best = v;
-            } else {
-                update_history(game, m, -(depth * depth));
-                best = v;
             }
         }
+        if (quiet && quiets_count < 64)
+            quiets_tried[quiets_count++] = m;
+        else if (is_capture(m) && captures_count < 32)
+            captures_tried[captures_count++] = m;
         searched = true;
     }
 
-    // Steps 16 to 20.
+    // Steps 15 to 19.
     if (game->search_aborted)
         return 0;
     if (legal == 0)

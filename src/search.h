@@ -44,8 +44,35 @@ void score_moves(game_t* game, movelist_t* list, move_t hash_move, int ply);
 // Takes the best-scored move not yet taken (ties in list order); 0 when none is left.
 move_t pick_next_move(movelist_t* list);
 
+// History entries stay within +-HISTORY_LIMIT; a plain quiet move's ordering score takes its
+// summed histories divided by QUIET_HISTORY_SCALE (at most three tables: within +-768).
+inline constexpr int HISTORY_LIMIT = 16384;
+inline constexpr int QUIET_HISTORY_SCALE = 64;
+
+// The piece slot of a move's mover in the history tables.
+inline int piece_slot(move_t m)
+{
+    unsigned mover = lift_record(m, 0);
+    return record_colour(mover) * PIECE_TYPES + record_type(mover);
+}
+
+// A quiet move's main history plus its continuation histories one and two plies back.
+int quiet_history(game_t* game, move_t m);
+// A capture's history by piece, destination and the type taken.
+int capture_history_of(const game_t* game, move_t m);
+// The counter move of the move that led to the current position (0 when none).
+move_t counter_move_of(const game_t* game);
+
+// Moves the quiet move's main and continuation entries by delta (bonus or malus, the entry
+// saturating towards the limit); captures, promotions and evasions have no quiet history.
 void update_history(game_t* game, move_t m, int delta);
+void update_capture_history(game_t* game, move_t m, int delta);
+// The quiet move m becomes the counter move of the move before it.
+void store_counter_move(game_t* game, move_t m);
 void store_killers(game_t* game, move_t m, int ply, int score);
+
+// The reduction of the move_number-th move at depth, in 1/1024 ply, from the logarithmic table.
+int late_move_reduction(int depth, int move_number);
 
 int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply);
 int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply);

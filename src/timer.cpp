@@ -5,6 +5,7 @@
 
 #include "game.h"
 #include "number.h"
+#include "options.h"
 #include "platform.h"
 
 namespace {
@@ -51,7 +52,7 @@ int32_t clamp_ms(int64_t ms)
 
 // The reserve for one engine move: the measured overhead with a quarter more, at least the
 // engine's own share (a quarter of a move's time at most, the time of a move being its part of
-// the clock and its increment).
+// the clock and its increment), and at least the Move Overhead option.
 int64_t per_move_reserve(const game_t* game, int64_t t, int64_t inc, int64_t moves)
 {
     int64_t lag = game->interface_lag;
@@ -60,6 +61,10 @@ int64_t per_move_reserve(const game_t* game, int64_t t, int64_t inc, int64_t mov
     int64_t floor = per_move_time / MOVE_RESERVE_SHARE;
     if (floor > MOVE_RESERVE_MS)
         floor = MOVE_RESERVE_MS;
+    // The overhead the user set (Move Overhead) is held back whatever was measured.
+    const int64_t overhead = option_value(OPTION_MOVE_OVERHEAD);
+    if (floor < overhead)
+        floor = overhead;
     return r > floor ? r : floor;
 }
 

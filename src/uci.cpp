@@ -13,12 +13,14 @@
 #include "movegen.h"
 #include "movetext.h"
 #include "number.h"
+#include "options.h"
 #include "play.h"
 #include "search.h"
 #include "threads.h"
 #include "timer.h"
 #include "variants.h"
 #include "version.h"
+#include "wdl.h"
 #include "xboard.h"
 
 namespace {
@@ -324,11 +326,17 @@ void report_line(game_t* g, int depth, int score)
     uint64_t nps = ms ? nodes * 1000 / ms : nodes * 1000;
     int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
     out.add("info depth %d seldepth %d ", depth, pv_len > depth ? pv_len : depth);
+    if (g->report_line_number > 0)
+        out.add("multipv %d ", g->report_line_number);
     if (is_mate_score(score)) {
         int plies = MATE - (score < 0 ? -score : score);  // one less than the plies to the mate
         out.add("score mate %d ", score < 0 ? -(plies + 2) / 2 : (plies + 2) / 2);
     } else {
         out.add("score cp %d ", score);
+    }
+    if (option_value(OPTION_SHOW_WDL)) {
+        const wdl_t wdl = wdl_of_score(score, static_cast<int>(g->ply));
+        out.add("wdl %d %d %d ", wdl.win, wdl.draw, wdl.loss);
     }
     out.add("nodes %" PRIu64 " nps %" PRIu64 " time %" PRIu64 " hashfull %d pv", nodes, nps, ms,
         hash_permille(g->tt));
@@ -337,6 +345,8 @@ void report_line(game_t* g, int depth, int score)
         out.add(" %s", move_text(g->pv[k][0], buf));
     }
     protocol_print("%s\n", out.text);
+    if (g->report_line_number > 1)
+        return;  // the expected reply is the best line's
     line_best = pv_len > 0 ? g->pv[0][0] : 0;
     line_reply = pv_len > 1 ? g->pv[1][0] : 0;
 }
@@ -615,6 +625,7 @@ void print_identity()
     protocol_print("option name Clear Hash type button\n");
     protocol_print("option name Ponder type check default false\n");
     protocol_print("option name Threads type spin default 1 min 1 max %d\n", MAX_CORES);
+    print_uci_options(protocol_print);
     protocol_print("uciok\n");
 }
 
@@ -669,6 +680,10 @@ void setoption_command(char* args)
             ponder_option = false;
         else
             info_string("Ponder must be true or false, unchanged");
+    } else if (int option = find_option(name, IN_UCI); option >= 0) {
+        char error[256];
+        if (!set_option(static_cast<option_e>(option), value, error, sizeof error))
+            info_string("%s", error);
     } else {
         info_string("unknown option %s", name);
     }

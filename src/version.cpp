@@ -46,13 +46,17 @@ void print_usage(FILE* out, const char* program)
                  "]\n"
                  "                [--fen FEN] [--moves \"e2e4 e7e5\"] [--divide]\n"
                  "         Counts the legal move sequences of DEPTH plies (per root move with --divide).\n"
-                 "       %s bench [DEPTH]\n"
+                 "       %s bench [DEPTH [THREADS]]\n"
                  "         Searches a fixed set of positions; prints the node count and the speed.\n"
                  "       %s --help | -h | --version\n"
                  "Variants: ",
                  program, program);
     print_variant_names(out, ", ");
-    std::fprintf(out, ". Manual page: man 6 tarnwick\n");
+    std::fprintf(out,
+                 ". Manual page: man 6 tarnwick\n"
+                 "Tarnwick %s is free software under the GNU General Public License, version 3 or\n"
+                 "later (GPL-3.0-or-later), and comes with no warranty; see the file LICENSE.\n",
+                 engine_version);
 }
 
 char program_name[256];

@@ -2,9 +2,9 @@
 // answer without starting the protocol (--help, --version).
 #pragma once
 
-// The version number, as in "Tarnwick 1.0".
+// The version number, as in "Tarnwick 1.1".
 extern const char* const engine_version;
-// The version, the day of the build and the build kind: "1.0 [2026-12-22] (x86_64 portable)".
+// The version, the day of the build and the build kind: "1.1 [2026-12-25] (x86_64 portable)".
 extern const char* const engine_build_text;
 
 // Serves the command line when it asks for help or the version, or holds an unknown

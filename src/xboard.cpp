@@ -21,6 +21,7 @@
 #include "movegen.h"
 #include "movetext.h"
 #include "number.h"
+#include "options.h"
 #include "square.h"
 #include "threads.h"
 #include "timer.h"
@@ -250,7 +251,7 @@ void end_of_input(game_t* g);
 void print_features()
 {
     protocol_print("feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 "
-                   "nps=1 smp=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
+                   "nps=1 smp=1 exclude=1 myname=\"Tarnwick %s\" myversion=\"%s\"\n",
                    engine_version, engine_build_text);
     protocol_print("feature variants=\"");
     const char* separator = "";
@@ -260,6 +261,7 @@ void print_features()
             separator = ",";
         }
     protocol_print("\"\n");
+    print_xboard_options(protocol_print);
     protocol_print("feature done=1\n");
 }
 
@@ -625,9 +627,125 @@ pass_e cmd_lift(const char* text)
     return PASS_FULL;
 }
 
+// "random" toggles the random mode of the game ("new" sets it off): the engine's moves vary
+// among near-equal ones.
 pass_e cmd_random(const char*)
 {
     random_seed(static_cast<uint32_t>(std::time(nullptr)));
+    if (game)
+        game->random_mode = !game->random_mode;
+    return PASS_FULL;
+}
+
+// "option NAME=VALUE" (a button: "option NAME"): an option of the dialog. A name the engine
+// did not announce or a value that does not fit gets an error line and changes nothing.
+pass_e cmd_option(const char* text)
+{
+    const char* args = skip_white_space(argument(text, 6));
+    char name[256];
+    const char* equals = std::strchr(args, '=');
+    size_t n = equals ? static_cast<size_t>(equals - args) : std::strlen(args);
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(n < sizeof name ? n : sizeof name - 1), args);
+    const int option = find_option(name, IN_XBOARD);
+    if (option < 0) {
+        protocol_print("Error (unknown option): %s\n", text);
+        return PASS_FULL;
+    }
+    char error[256];
+    if (!set_option(static_cast<option_e>(option), equals ? equals + 1 : "", error, sizeof error)) {
+        protocol_print("Error (%s): %s\n", error, text);
+        return PASS_FULL;
+    }
+    if (option == OPTION_PONDER)
+        ponder_enabled = option_value(OPTION_PONDER) != 0;
+    else if (option == OPTION_CLEAR_HASH && game && !tt_set_size(game, game->tt_size))
+        protocol_telluser("Hash table reduced to %" PRIu64 " entries\n", game->tt_size);
+    return PASS_FULL;
+}
+
+// ---------------------------------------------------------------------------
+// Excluded root moves ("exclude", "include"): the set belongs to one position and is empty
+// again in any other.
+
+move_t excluded[MAX_MOVES];
+int excluded_count = 0;
+uint64_t excluded_key = 0, excluded_ply = 0;
+
+// The set of the current position (emptied when the position has changed since it was made).
+void check_excluded_position()
+{
+    if (!game || game->board.hash_key != excluded_key || game->ply != excluded_ply)
+        excluded_count = 0;
+    if (game) {
+        excluded_key = game->board.hash_key;
+        excluded_ply = game->ply;
+    }
+}
+
+bool is_excluded(move_t m)
+{
+    for (int i = 0; i < excluded_count; i++)
+        if (excluded[i] == m)
+            return true;
+    return false;
+}
+
+// Whether every legal move of the current position is excluded.
+bool every_move_excluded()
+{
+    check_excluded_position();
+    if (excluded_count == 0)
+        return false;
+    movelist_t list;
+    generate_legal_moves(&list, game, game->board.side_to_move);
+    for (int i = 0; i < list.count; i++)
+        if (!is_excluded(list.moves[i]))
+            return false;
+    return true;
+}
+
+// "exclude MOVE", "exclude all" (exclude true), "include MOVE", "include all".
+void change_excluded(const char* text, bool exclude)
+{
+    check_excluded_position();
+    const char* what = skip_white_space(argument(text, 7));
+    if (!game)
+        return;
+    if (exact(what, "all")) {
+        excluded_count = 0;
+        if (exclude) {
+            movelist_t list;
+            generate_legal_moves(&list, game, game->board.side_to_move);
+            for (int i = 0; i < list.count; i++)
+                excluded[excluded_count++] = list.moves[i];
+        }
+        return;
+    }
+    move_t m = read_move_text(game, what);
+    if (!m) {
+        protocol_print("Error (not a legal move here): %s\n", text);
+        return;
+    }
+    if (exclude && !is_excluded(m)) {
+        excluded[excluded_count++] = m;
+    } else if (!exclude) {
+        for (int i = 0; i < excluded_count; i++)
+            if (excluded[i] == m) {
+                excluded[i] = excluded[--excluded_count];
+                break;
+            }
+    }
+}
+
+pass_e cmd_exclude(const char* text)
+{
+    change_excluded(text, true);
+    return PASS_FULL;
+}
+
+pass_e cmd_include(const char* text)
+{
+    change_excluded(text, false);
     return PASS_FULL;
 }
 
@@ -826,7 +944,9 @@ const command_t commands[] = {
     {CONTAINS,  "protover",   cmd_protover,   {KEEP,     SERVE,       SERVE}},
     {CONTAINS,  "accepted",   cmd_nothing,    {KEEP,     SERVE,       SERVE}},
     {CONTAINS,  "rejected",   cmd_nothing,    {KEEP,     SERVE,       SERVE}},
-    {CONTAINS,  "option",     cmd_nothing,    {KEEP,     SERVE,       SERVE}},
+    {PREFIX,    "option",     cmd_option,     {KEEP,     STOP,        STOP}},   // a search starts afresh with it
+    {PREFIX,    "exclude ",   cmd_exclude,    {KEEP,     KEEP,        STOP}},   // the analysis starts over the rest
+    {PREFIX,    "include ",   cmd_include,    {KEEP,     KEEP,        STOP}},
     {CONTAINS,  "variants",   cmd_variants,   {KEEP,     SERVE,       SERVE}},
     {CONTAINS,  "variant",    cmd_variant,    {STOP,     STOP,        STOP}},
     {EXACT,     "new",        cmd_new,        {STOP,     STOP,        STOP}},
@@ -1107,7 +1227,13 @@ void engine_think(game_t* g)
     // The move clock runs from the reading of the line that gave the engine the move (the
     // interface's move, or "go"), never from before the engine's own last move.
     set_clock_origin(line_read_at > move_sent_at ? line_read_at : move_sent_at);
+    // The excluded moves are left out, unless they are all the moves there are: the engine
+    // then plays among all of them rather than claim a mate or stalemate that is not one.
+    const bool exclusion = !every_move_excluded();
+    g->excluded_moves = excluded;
+    g->excluded_count = exclusion ? excluded_count : 0;
     bool played = think(g, think_depth());
+    g->excluded_count = 0;
     if (!finish_search(g, played))
         return;
     if (played)
@@ -1143,8 +1269,15 @@ void engine_turn(bool play_step)
             engine_ponder(game);
     }
     if (game && game->analyse_mode) {
+        // With every move excluded there is nothing to analyse: the analysis waits for the
+        // next line (an "include" starts it again).
+        if (every_move_excluded())
+            return;
         game->input_hook = analyse_input_hook;
+        game->excluded_moves = excluded;
+        game->excluded_count = excluded_count;
         analyse_driver(game);
+        game->excluded_count = 0;
         finish_search(game, false);
     }
 }
@@ -1247,6 +1380,8 @@ void protocol_start()
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     game = nullptr;
     current_moves.count = 0;
+    excluded_count = 0;
+    options_reset();
     hash_entries = TT_DEFAULT_ENTRIES;
     engine_side = black;
     engine_active = true;

@@ -117,7 +117,6 @@ TEST(TableSize, GameResetKeepsSizeAndSearchTables)
     game->killer_secondary[4] = 43;
     game->mate_killer[1] = 44;
     game->history[3][17] = 1000;
-    game->history_max = 1000;
     ASSERT_TRUE(game_reset(game));
     EXPECT_EQ(game->tt_size, 4096u);
     ASSERT_NE(game->tt, nullptr);
@@ -128,7 +127,6 @@ TEST(TableSize, GameResetKeepsSizeAndSearchTables)
     EXPECT_EQ(game->killer_secondary[4], 43u);
     EXPECT_EQ(game->mate_killer[1], 44u);
     EXPECT_EQ(game->history[3][17], 1000);
-    EXPECT_EQ(game->history_max, 1000);
     // A table size of 0 becomes the default on reset.
     tt_free(game->tt);
     game->tt = nullptr;

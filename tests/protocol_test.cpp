@@ -31,7 +31,7 @@ using test_support::note_name;
 const char* const lone_kings_fen = "k7/8/8/8/8/8/8/K7 w - - 0 1";
 
 // The version of the project, the day of the build and the build kind, as in
-// "1.0 [2026-12-22] (x86_64 portable)".
+// "1.1 [2026-12-25] (x86_64 portable)".
 bool is_build_text(const std::string& text)
 {
     std::string version = TARNWICK_VERSION;
@@ -159,7 +159,8 @@ TEST(ProtocolStartup, CommandLineOptions)
         EXPECT_EQ(err.find(usage) != std::string::npos, c.usage_on_stderr) << err;
         if (c.usage_on_stdout || c.usage_on_stderr) {
             const std::string& text = c.usage_on_stdout ? out : err;
-            for (const char* word : {"perft DEPTH", "bench [DEPTH]", "standard input", "man 6 tarnwick"})
+            for (const char* word :
+                 {"perft DEPTH", "bench [DEPTH [THREADS]]", "standard input", "man 6 tarnwick", "GPL-3.0-or-later"})
                 EXPECT_NE(text.find(word), std::string::npos) << word;
         }
         if (c.status == 2) {
@@ -177,16 +178,16 @@ TEST(ProtocolStartup, CommandLineOptions)
 // ---------------------------------------------------------------------------
 // Handshake and variants
 
-TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
+TEST(ProtocolHandshake, ProtoverAnswersWithTheFeatureAndOptionLines)
 {
     engine_t e;
     e.start_xboard();
     e.send("protover 2");
     lines_t lines = e.sync();
-    ASSERT_EQ(lines.size(), 3u) << joined(lines);
+    ASSERT_EQ(lines.size(), 9u) << joined(lines);
     const std::string head =
         "feature setboard=1 time=1 sigint=0 colors=0 highlight=1 analyze=1 ping=1 memory=1 pause=1 nps=1 smp=1 "
-        "myname=\"Tarnwick " TARNWICK_VERSION "\" myversion=\"";
+        "exclude=1 myname=\"Tarnwick " TARNWICK_VERSION "\" myversion=\"";
     ASSERT_EQ(lines[0].substr(0, head.size()), head);
     std::string version = lines[0].substr(head.size());
     ASSERT_FALSE(version.empty());
@@ -194,7 +195,14 @@ TEST(ProtocolHandshake, ProtoverAnswersWithExactlyTheThreeFeatureLines)
     version.pop_back();
     EXPECT_TRUE(is_build_text(version)) << version;
     EXPECT_EQ(lines[1], "feature variants=\"normal,spartan,seirawan,berolina\"");
-    EXPECT_EQ(lines[2], "feature done=1");
+    // The options of the Engine Settings dialog, then the end of the features.
+    const lines_t options = {
+        "feature option=\"UCI_LimitStrength -check 0\"", "feature option=\"UCI_Elo -spin 1600 600 2800\"",
+        "feature option=\"MultiPV -spin 1 1 256\"",       "feature option=\"Move Overhead -spin 0 0 5000\"",
+        "feature option=\"Ponder -check 0\"",             "feature option=\"Clear Hash -button\"",
+    };
+    EXPECT_EQ(lines_t(lines.begin() + 2, lines.end() - 1), options);
+    EXPECT_EQ(lines[8], "feature done=1");
 
     // --version prints the same build text.
     engine_t v({"--version"});
@@ -214,7 +222,7 @@ TEST(ProtocolHandshake, NegotiationRepliesAreIgnored)
 {
     engine_t e;
     e.start_xboard();
-    for (const char* line : {"accepted variants", "accepted setboard", "rejected nps", "option Hash=64"}) {
+    for (const char* line : {"accepted variants", "accepted setboard", "rejected nps", "accepted option"}) {
         SCOPED_TRACE(line);
         e.send(line);
         EXPECT_EQ(e.sync(), lines_t{});

@@ -716,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, NoMoveTest, ::testing::ValuesIn(no_move_case
 struct futility_case_t {
     int depth;
     int alpha_above_eval;
-    bool pruned;
+    int searched;  // moves searched; 0: all legal moves
 };
 
 void PrintTo(const futility_case_t& c, std::ostream* os)
@@ -728,8 +728,11 @@ class FutilityTest : public SearchTest, public ::testing::WithParamInterface<fut
 
 // At a fifty-move entry of 101 every quiet child is a draw at once, so each root move
 // searched costs exactly one counted move and nothing else. No root move can raise alpha,
-// which stays far above the draw score.
-TEST_P(FutilityTest, QuietMovesAfterTheFirstArePrunedBelowTheMargin)
+// which stays far above the draw score. No quiet move here loses material, and none is a
+// killer: what is skipped is skipped by futility (all after the first, when alpha is at
+// least 100 + 80 * depth above the static score) or by the move count (after 3 + depth^2
+// moves, the node counting as improving).
+TEST_P(FutilityTest, QuietMovesArePrunedBelowTheMarginAndAfterTheMoveCount)
 {
     const futility_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, "7k/8/8/8/3R4/5N2/8/K7 w - - 101 1"));
@@ -742,11 +745,12 @@ TEST_P(FutilityTest, QuietMovesAfterTheFirstArePrunedBelowTheMargin)
     const int alpha = eval + c.alpha_above_eval;
     int v = search(alpha, alpha + 1000, c.depth);
     EXPECT_LE(v, alpha);
-    EXPECT_EQ(game->moves_searched, c.pruned ? 1u : static_cast<uint64_t>(legal));
+    EXPECT_EQ(game->moves_searched, static_cast<uint64_t>(c.searched ? c.searched : legal));
 }
 
 const futility_case_t futility_cases[] = {
-    {1, 0, false}, {1, 1, true}, {2, 150, false}, {2, 151, true}, {3, 450, false}, {3, 451, true}, {4, 2000, false},
+    {5, 499, 0}, {5, 500, 1}, {6, 579, 0}, {6, 580, 1}, {8, 740, 1}, {9, 5000, 0},
+    {1, 0, 4},   {2, 0, 7},   {3, 0, 12},  {4, 0, 19},
 };
 
 INSTANTIATE_TEST_SUITE_P(Margins, FutilityTest, ::testing::ValuesIn(futility_cases),
@@ -759,8 +763,8 @@ class ReductionTest : public SearchTest, public ::testing::WithParamInterface<in
 
 // With only knights and kings no position after one white move recurs elsewhere in the
 // tree, so the table entry of the child of the first root move keeps the depth it was
-// searched with. That move is quiet (score 999 or less) and never re-searched.
-TEST_P(ReductionTest, FirstQuietMoveIsReducedFromDepth4)
+// searched with. The first move is searched to the full depth, however quiet.
+TEST_P(ReductionTest, FirstMoveIsNotReduced)
 {
     const int depth = GetParam();
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1"));
@@ -775,11 +779,26 @@ TEST_P(ReductionTest, FirstQuietMoveIsReducedFromDepth4)
     make_move(game, first);
     const tt_entry_t* e = table_entry(game->tt, game->board.hash_key);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->depth, depth > 3 ? depth - 2 : depth - 1);
+    EXPECT_EQ(e->depth, depth - 1);
     unmake_move(game);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ReductionTest, ::testing::Values(2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Depths, ReductionTest, ::testing::Values(2, 3, 4, 6));
+
+// The reduction (in 1/1024 ply) grows with the depth and with the move number; the search
+// itself never reduces the first move and keeps at least one ply of every reduced one.
+TEST(LateMoveReductionTest, GrowsWithDepthAndMoveNumber)
+{
+    for (int d = 1; d < 40; d++) {
+        EXPECT_LE(late_move_reduction(d, 1), late_move_reduction(d, 2)) << d;
+        for (int m = 2; m < 60; m++) {
+            EXPECT_LE(late_move_reduction(d, m - 1), late_move_reduction(d, m)) << d << " " << m;
+            EXPECT_LE(late_move_reduction(d - 1 > 0 ? d - 1 : 1, m), late_move_reduction(d, m)) << d << " " << m;
+        }
+    }
+    EXPECT_GT(late_move_reduction(20, 40), 3 * 1024) << "deep late moves lose several plies";
+    EXPECT_GE(late_move_reduction(200, 500), late_move_reduction(63, 63)) << "indexes past the table are clamped";
+}
 
 // ---------------------------------------------------------------------------
 // Quiescence search
@@ -927,7 +946,8 @@ struct order_case_t {
     int ply;
     bool hash, mate_killer;
     killer_slot_e killer;
-    int32_t history, history_max;
+    int32_t history;
+    bool set_history;
     int32_t expected;
 };
 
@@ -958,10 +978,9 @@ TEST_P(OrderingTest, ScoreOfTheMove)
             break;
     }
     if (c.mate_killer) game->mate_killer[c.ply] = m;
-    if (c.history_max) {
+    if (c.set_history) {
         unsigned mover = lift_record(m, 0);
         game->history[record_colour(mover) * 16 + record_type(mover)][move_destination(m)] = c.history;
-        game->history_max = c.history_max;
     }
     movelist_t list;
     generate_moves(&list, game, game->board.side_to_move);
@@ -979,67 +998,67 @@ const char* const KNIGHT_G1 = "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1";
 const char* const PROMOTION = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
 
 const order_case_t order_cases[] = {
-    {"HashMoveLosingCapture", new_chess_game, QXD5, D1, D5, -1, 0, true, false, NO_KILLER, 0, 0, 16000},
-    {"LosingCapture", new_chess_game, QXD5, D1, D5, -1, 0, false, false, NO_KILLER, 0, 0, -850},
-    {"MateKiller", new_chess_game, QXD5, E1, F2, -1, 4, false, true, NO_KILLER, 0, 0, 15900},
-    {"MateKillerAndHashMove", new_chess_game, QXD5, E1, F2, -1, 4, true, true, NO_KILLER, 0, 0, 16000},
-    {"MateKillerLosingCapture", new_chess_game, QXD5, D1, D5, -1, 4, false, true, NO_KILLER, 0, 0, 15900},
-    {"PromotionQueen", new_chess_game, PROMOTION, A7, A8, QUEEN, 0, false, false, NO_KILLER, 0, 0, 2300},
-    {"PromotionRook", new_chess_game, PROMOTION, A7, A8, ROOK, 0, false, false, NO_KILLER, 0, 0, 1850},
-    {"PromotionBishop", new_chess_game, PROMOTION, A7, A8, BISHOP, 0, false, false, NO_KILLER, 0, 0, 1700},
-    {"PromotionKnight", new_chess_game, PROMOTION, A7, A8, KNIGHT, 0, false, false, NO_KILLER, 0, 0, 1650},
-    {"PromotionAsKiller", new_chess_game, PROMOTION, A7, A8, KNIGHT, 2, false, false, PRIMARY, 0, 0, 1650},
+    {"HashMoveLosingCapture", new_chess_game, QXD5, D1, D5, -1, 0, true, false, NO_KILLER, 0, false, 16000},
+    {"LosingCapture", new_chess_game, QXD5, D1, D5, -1, 0, false, false, NO_KILLER, 0, false, -850},
+    {"MateKiller", new_chess_game, QXD5, E1, F2, -1, 4, false, true, NO_KILLER, 0, false, 15900},
+    {"MateKillerAndHashMove", new_chess_game, QXD5, E1, F2, -1, 4, true, true, NO_KILLER, 0, false, 16000},
+    {"MateKillerLosingCapture", new_chess_game, QXD5, D1, D5, -1, 4, false, true, NO_KILLER, 0, false, 15900},
+    {"PromotionQueen", new_chess_game, PROMOTION, A7, A8, QUEEN, 0, false, false, NO_KILLER, 0, false, 2300},
+    {"PromotionRook", new_chess_game, PROMOTION, A7, A8, ROOK, 0, false, false, NO_KILLER, 0, false, 1850},
+    {"PromotionBishop", new_chess_game, PROMOTION, A7, A8, BISHOP, 0, false, false, NO_KILLER, 0, false, 1700},
+    {"PromotionKnight", new_chess_game, PROMOTION, A7, A8, KNIGHT, 0, false, false, NO_KILLER, 0, false, 1650},
+    {"PromotionAsKiller", new_chess_game, PROMOTION, A7, A8, KNIGHT, 2, false, false, PRIMARY, 0, false, 1650},
     {"CapturePromotionKnight", new_chess_game, "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, B8, KNIGHT, 0, false, false,
-     NO_KILLER, 0, 0, 1650},
+     NO_KILLER, 0, false, 1650},
     {"CapturePromotionQueenTakesRook", new_chess_game, "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, B8, QUEEN, 0, false,
-     false, NO_KILLER, 0, 0, 2300},
+     false, NO_KILLER, 0, false, 2300},
     // Taking a queen and becoming one is a promotion too (the mover's type changes).
     {"CapturePromotionQueenTakesQueen", new_chess_game, "1q2k3/P7/8/8/8/8/8/4K3 w - - 0 1", A7, B8, QUEEN, 0, false,
-     false, NO_KILLER, 0, 0, 2300},
-    {"WinningCapture", new_chess_game, EXD5, E4, D5, -1, 0, false, false, NO_KILLER, 0, 0, 1600},
-    {"EvenCapture", new_chess_game, "r2q3k/8/8/8/8/8/R7/7K w - - 0 1", A2, A8, -1, 0, false, false, NO_KILLER, 0, 0, 0},
-    {"WinningCaptureAsKiller", new_chess_game, EXD5, E4, D5, -1, 2, false, false, PRIMARY, 0, 0, 1600},
-    {"LosingCaptureAsKiller", new_chess_game, QXD5, D1, D5, -1, 2, false, false, PRIMARY, 0, 0, -850},
-    {"KillerPrimary", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, PRIMARY, 0, 0, 1300},
-    {"KillerSecondary", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, SECONDARY, 0, 0, 1290},
-    {"KillerPrimaryTwoBackAtPly3", new_chess_game, KNIGHT_G1, G1, F3, -1, 3, false, false, PRIMARY_TWO_BACK, 0, 0,
+     false, NO_KILLER, 0, false, 2300},
+    {"WinningCapture", new_chess_game, EXD5, E4, D5, -1, 0, false, false, NO_KILLER, 0, false, 1600},
+    {"EvenCapture", new_chess_game, "r2q3k/8/8/8/8/8/R7/7K w - - 0 1", A2, A8, -1, 0, false, false, NO_KILLER, 0, false, 0},
+    {"WinningCaptureAsKiller", new_chess_game, EXD5, E4, D5, -1, 2, false, false, PRIMARY, 0, false, 1600},
+    {"LosingCaptureAsKiller", new_chess_game, QXD5, D1, D5, -1, 2, false, false, PRIMARY, 0, false, -850},
+    {"KillerPrimary", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, PRIMARY, 0, false, 1300},
+    {"KillerSecondary", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, SECONDARY, 0, false, 1290},
+    {"KillerPrimaryTwoBackAtPly3", new_chess_game, KNIGHT_G1, G1, F3, -1, 3, false, false, PRIMARY_TWO_BACK, 0, false,
      1280},
-    {"KillerSecondaryTwoBackAtPly3", new_chess_game, KNIGHT_G1, G1, F3, -1, 3, false, false, SECONDARY_TWO_BACK, 0, 0,
+    {"KillerSecondaryTwoBackAtPly3", new_chess_game, KNIGHT_G1, G1, F3, -1, 3, false, false, SECONDARY_TWO_BACK, 0, false,
      1270},
-    {"KillerPrimaryTwoBackAtPly2", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, PRIMARY_TWO_BACK, 0, 0, -2},
-    {"KillerSecondaryTwoBackAtPly2", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, SECONDARY_TWO_BACK, 0, 0,
+    {"KillerPrimaryTwoBackAtPly2", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, PRIMARY_TWO_BACK, 0, false, -2},
+    {"KillerSecondaryTwoBackAtPly2", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, SECONDARY_TWO_BACK, 0, false,
      -2},
-    {"KillerBeatsHistory", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, SECONDARY, 8192, 8192, 1290},
-    {"Castling", new_chess_game, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", E1, G1, -1, 0, false, false, NO_KILLER, 0, 0, 500},
-    {"CastlingAsKiller", new_chess_game, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", E1, G1, -1, 1, false, false, PRIMARY, 0, 0,
+    {"KillerBeatsHistory", new_chess_game, KNIGHT_G1, G1, F3, -1, 2, false, false, SECONDARY, 8192, true, 1290},
+    {"Castling", new_chess_game, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", E1, G1, -1, 0, false, false, NO_KILLER, 0, false, 500},
+    {"CastlingAsKiller", new_chess_game, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", E1, G1, -1, 1, false, false, PRIMARY, 0, false,
      1300},
     {"CastlingBeatsHistory", new_chess_game, "4k3/8/8/8/8/8/8/4K2R w K - 0 1", E1, G1, -1, 1, false, false, NO_KILLER,
-     8192, 8192, 500},
-    {"PassedPawnRank4", new_chess_game, "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", E4, E5, -1, 0, false, false, NO_KILLER, 0, 0,
+     8192, true, 500},
+    {"PassedPawnRank4", new_chess_game, "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", E4, E5, -1, 0, false, false, NO_KILLER, 0, false,
      1030},
     {"PassedPawnDoubleStep", new_chess_game, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", E2, E4, -1, 0, false, false, NO_KILLER,
-     0, 0, 1010},
+     0, false, 1010},
     {"PassedPawnEnemyPawnBehind", new_chess_game, "4k3/8/8/8/4P3/3p4/8/4K3 w - - 0 1", E4, E5, -1, 0, false, false,
-     NO_KILLER, 0, 0, 1030},
+     NO_KILLER, 0, false, 1030},
     {"PawnStoppableByPawn", new_chess_game, "4k3/8/3p4/8/4P3/8/8/4K3 w - - 0 1", E4, E5, -1, 0, false, false, NO_KILLER,
-     0, 0, -12},
-    {"BlackPassedPawn", new_chess_game, "4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", E5, E4, -1, 0, false, false, NO_KILLER, 0, 0,
+     0, false, -12},
+    {"BlackPassedPawn", new_chess_game, "4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", E5, E4, -1, 0, false, false, NO_KILLER, 0, false,
      1030},
     {"BlackPassedPawnRank7", new_chess_game, "4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E7, E6, -1, 0, false, false, NO_KILLER,
-     0, 0, 1010},
-    {"PassedHoplite", new_spartan_game, "4k3/8/8/4h3/8/8/8/4K3 b - - 0 1", E5, D4, -1, 0, false, false, NO_KILLER, 0, 0,
+     0, false, 1010},
+    {"PassedHoplite", new_spartan_game, "4k3/8/8/4h3/8/8/8/4K3 b - - 0 1", E5, D4, -1, 0, false, false, NO_KILLER, 0, false,
      1030},
     {"PassedBerolinaPawn", new_berolina_game, "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", E4, F5, -1, 0, false, false, NO_KILLER,
-     0, 0, 1030},
-    {"HistoryMax", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 8192, 8192, 600},
-    {"HistoryMin", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, -8192, 8192, -400},
-    {"HistorySmallPositive", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 17, 8192, 101},
-    {"HistorySmallNegative", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, -17, 8192, 99},
-    {"HistoryRoundsToZero", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 16, 8192, -2},
-    {"HistoryRoundsToMinus100", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, -1639, 8192, -2},
+     0, false, 1030},
+    // A plain quiet move: minus the centre bonus of its origin (2 on g1), plus its history / 64.
+    {"HistoryLimit", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 16384, true, 254},
+    {"HistoryPositive", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 8192, true, 126},
+    {"HistoryNegative", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, -8192, true, -130},
+    {"HistoryBelowOneStep", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 63, true, -2},
+    {"HistoryOneStep", new_chess_game, KNIGHT_G1, G1, F3, -1, 0, false, false, NO_KILLER, 64, true, -1},
     {"HistoryNotUsedInCheck", new_chess_game, "4r1k1/8/8/8/8/8/8/4K1N1 w - - 0 1", G1, E2, -1, 0, false, false,
-     NO_KILLER, 8192, 8192, -2},
-    {"CentralityCorner", new_chess_game, "4k3/8/8/8/8/8/8/K7 w - - 0 1", A1, A2, -1, 0, false, false, NO_KILLER, 0, 0,
+     NO_KILLER, 8192, true, -2},
+    {"CentralityCorner", new_chess_game, "4k3/8/8/8/8/8/8/K7 w - - 0 1", A1, A2, -1, 0, false, false, NO_KILLER, 0, false,
      0},
     {"CentralityCentre", new_chess_game, "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", D4, F5, -1, 0, false, false, NO_KILLER, 0,
      0, -12},
@@ -1083,43 +1102,69 @@ TEST(PickNextMoveTest, HighestScoreFirstTiesInArrayOrder)
 // Quiet, capturing and promoting moves of one position.
 const char* const MOVE_KINDS = "4k3/P7/8/3n4/4P3/8/8/4K1N1 w - - 0 1";
 
-TEST_F(SearchTest, UpdateHistoryHalvesTheTableAbove16384)
+struct gravity_case_t {
+    const char* note;
+    int32_t before;
+    int delta;
+    int32_t after;
+};
+
+void PrintTo(const gravity_case_t& c, std::ostream* os) { *os << c.note; }
+
+class HistoryGravityTest : public SearchTest, public ::testing::WithParamInterface<gravity_case_t> {};
+
+// An entry moves by the delta less the share of it that it already holds, so it saturates at
+// the limit instead of growing without bound; other entries stay as they were.
+TEST_P(HistoryGravityTest, EntryMovesTowardTheLimitAndStaysWithinIt)
 {
+    const gravity_case_t& c = GetParam();
     ASSERT_TRUE(start(new_chess_game, MOVE_KINDS));
     const move_t nf3 = generated_move(game, G1, F3);
     const int row = white * 16 + KNIGHT;
-    game->history[row][F3] = 16000;
-    game->history_max = 16000;
+    game->history[row][F3] = c.before;
     game->history[black * 16 + ROOK_KNIGHT][H8] = -3;
-    game->history[white * 16 + PAWN][A1] = 7;
-    game->history[black * 16 + HOPLITE][E4] = -16001;
-
-    update_history(game, nf3, 384);
-    EXPECT_EQ(game->history[row][F3], 16384);
-    EXPECT_EQ(game->history_max, 16384) << "16384 itself does not halve";
+    update_history(game, nf3, c.delta);
+    EXPECT_EQ(game->history[row][F3], c.after);
+    EXPECT_LE(std::abs(game->history[row][F3]), HISTORY_LIMIT);
     EXPECT_EQ(game->history[black * 16 + ROOK_KNIGHT][H8], -3);
-
-    update_history(game, nf3, 1);
-    EXPECT_EQ(game->history_max, 8192);
-    EXPECT_EQ(game->history[row][F3], 8192);
-    EXPECT_EQ(game->history[black * 16 + ROOK_KNIGHT][H8], -1) << "halved toward zero";
-    EXPECT_EQ(game->history[white * 16 + PAWN][A1], 3);
-    EXPECT_EQ(game->history[black * 16 + HOPLITE][E4], -8000);
 }
 
-TEST_F(SearchTest, UpdateHistoryTracksTheLargestMagnitude)
+const gravity_case_t gravity_cases[] = {
+    {"BonusFromZero", 0, 384, 384},
+    {"MalusFromZero", 0, -384, -384},
+    {"BonusNearTheLimit", 16000, 384, 16009},
+    {"BonusAtTheLimit", 16384, 1500, 16384},
+    {"MalusAtTheLowerLimit", -16384, -1500, -16384},
+    {"MalusAgainstAGoodEntry", 8192, -2000, 5192},
+};
+
+INSTANTIATE_TEST_SUITE_P(Deltas, HistoryGravityTest, ::testing::ValuesIn(gravity_cases), note_name());
+
+// After a move, a quiet move's history is its main entry plus the continuation entry of the
+// move before it; a bonus moves both, and the refutation becomes the counter move.
+TEST_F(SearchTest, ContinuationHistoryAndCounterMoveFollowThePreviousMove)
 {
-    ASSERT_TRUE(start(new_chess_game, MOVE_KINDS));
-    const move_t nf3 = generated_move(game, G1, F3), nh3 = generated_move(game, G1, H3);
-    update_history(game, nf3, 9);
-    EXPECT_EQ(game->history[white * 16 + KNIGHT][F3], 9);
-    EXPECT_EQ(game->history_max, 9);
-    update_history(game, nh3, -16);
-    EXPECT_EQ(game->history[white * 16 + KNIGHT][H3], -16);
-    EXPECT_EQ(game->history_max, 16);
-    update_history(game, nf3, -4);
-    EXPECT_EQ(game->history[white * 16 + KNIGHT][F3], 5);
-    EXPECT_EQ(game->history_max, 16);
+    ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/4K1N1 b - - 0 1"));
+    const move_t kd7 = generated_move(game, E8, D7);
+    make_move(game, kd7);
+    const move_t nf3 = generated_move(game, G1, F3);
+    EXPECT_EQ(quiet_history(game, nf3), 0);
+    update_history(game, nf3, 500);
+    store_counter_move(game, nf3);
+    EXPECT_EQ(game->history[white * 16 + KNIGHT][F3], 500);
+    EXPECT_EQ(game->continuation[piece_slot(kd7)][D7][piece_slot(nf3)][F3], 500);
+    EXPECT_EQ(quiet_history(game, nf3), 1000);
+    EXPECT_EQ(counter_move_of(game), nf3);
+    movelist_t list;
+    generate_moves(&list, game, white);
+    score_moves(game, &list, 0, 1);
+    for (int i = 0; i < list.count; i++) {
+        if (list.moves[i] == nf3) {
+            EXPECT_EQ(list.score[i], 1260) << "the counter move ranks just below the killers";
+        }
+    }
+    unmake_move(game);
+    EXPECT_EQ(counter_move_of(game), 0u) << "no move before the start";
 }
 
 TEST_F(SearchTest, UpdateHistoryIgnoresCapturesPromotionsAndChecks)
@@ -1133,11 +1178,9 @@ TEST_F(SearchTest, UpdateHistoryIgnoresCapturesPromotionsAndChecks)
     update_history(game, promotion, 25);
     EXPECT_EQ(game->history[white * 16 + PAWN][D5], 0);
     EXPECT_EQ(game->history[white * 16 + PAWN][A8], 0);
-    EXPECT_EQ(game->history_max, 0);
     game->check_history[game->ply] = 1;
     update_history(game, nf3, 25);
     EXPECT_EQ(game->history[white * 16 + KNIGHT][F3], 0);
-    EXPECT_EQ(game->history_max, 0);
 }
 
 TEST_F(SearchTest, StoreKillers)

@@ -215,7 +215,7 @@ TEST_F(ThreadsTest, ThinkWithHelpersPlaysALegalMoveAndKeepsTheHistory)
         movelist_t list;
         generate_moves(&list, game, game->board.side_to_move);
         const board_t before = game->board;
-        ASSERT_TRUE(think(game, 7));
+        ASSERT_TRUE(think(game, 12));
         ASSERT_EQ(game->ply, 1u);
         const move_t played = game->move_history[0];
         bool legal = false;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "engine_process.h"
@@ -141,10 +143,15 @@ TEST(UciHandshake, FirstLineUciSelectsTheProtocolWithIdentityAndOptions)
         "option name Clear Hash type button",
         "option name Ponder type check default false",
         "option name Threads type spin default 1 min 1 max 64",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1600 min 600 max 2800",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name Move Overhead type spin default 0 min 0 max 5000",
+        "option name UCI_ShowWDL type check default false",
     };
     for (const std::string& o : options)
         EXPECT_NE(std::find(lines.begin(), lines.end(), o), lines.end()) << o;
-    EXPECT_EQ(count_starting(lines, "option "), 5);
+    EXPECT_EQ(count_starting(lines, "option "), 10);
     // A second "uci" repeats the handshake; isready is answered at once.
     EXPECT_EQ(start_uci(e).size(), lines.size() - 1);
     EXPECT_TRUE(ready(e).empty());
@@ -345,6 +352,36 @@ TEST(UciPosition, OverlongLinesAreDroppedWhole)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("too long"), std::string::npos);
     EXPECT_EQ(perft_total(e, 1), 20u);
+}
+
+// The opening sets of the strength tests (tests/data/openings): enough positions in each,
+// no two alike, and every one set up without complaint and with moves to play, as the
+// match runner sends them.
+TEST(UciPosition, EveryOpeningOfTheStrengthTestsIsReadAndPlayable)
+{
+    const std::pair<const char*, const char*> sets[] = {
+        {"normal", "chess"}, {"seirawan", "seirawan"}, {"berolina", "berolina"}};
+    engine_t e;
+    start_uci(e);
+    for (const auto& [file, uci_name] : sets) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::string(TARNWICK_REFERENCE_DIR "/openings/") + file + ".epd");
+        ASSERT_TRUE(in) << "no opening set";
+        e.send(std::string("setoption name UCI_Variant value ") + uci_name);
+        std::set<std::string> seen;
+        int count = 0;
+        for (std::string fen; std::getline(in, fen);) {
+            if (fen.empty() || fen[0] == '#') continue;
+            count++;
+            std::istringstream words(fen);
+            std::string key, field;
+            for (int i = 0; i < 4 && words >> field; i++) key += field + " ";
+            EXPECT_TRUE(seen.insert(key).second) << "twice: " << fen;
+            expect_reply(e, "position fen " + fen, "");
+            EXPECT_GT(perft_total(e, 1), 0u) << fen;
+        }
+        EXPECT_GE(count, 200);
+    }
 }
 
 // Every reference position, set up from its FEN and from the start position with its moves:

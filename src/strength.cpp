@@ -1,0 +1,102 @@
+#include "strength.h"
+
+#include <cmath>
+
+#include "options.h"
+#include "platform.h"
+#include "search.h"
+
+namespace {
+
+// The tunable numbers of the strength limit, calibrated against Fairy-Stockfish's UCI_Elo
+// scale (docs/strength.md): the node budget doubles every elo_per_doubling points above
+// ELO_MIN, and the noise falls with the square of the distance to full_strength_elo, so that
+// it is large at the bottom and small near the top. From full_strength_elo up the engine
+// plays at its full strength: the games put it there at the calibration's time control.
+struct strength_table_t {
+    double nodes_at_min;
+    double elo_per_doubling;
+    int noise_at_min_cp;
+    int full_strength_elo;
+    int lines;             // candidate lines a limited think searches exactly
+    int won_score;         // a score at least this is a won position: never given away
+    int random_noise_cp;   // XBoard's random mode
+    int random_lines;
+};
+
+constexpr strength_table_t strength_table = {
+    /* nodes_at_min */ 24,
+    /* elo_per_doubling */ 100,
+    /* noise_at_min_cp */ 300,
+    /* full_strength_elo */ 2000,
+    /* lines */ 4,
+    /* won_score */ 300,
+    /* random_noise_cp */ 40,
+    /* random_lines */ 3,
+};
+
+uint64_t generator_state = 0;
+
+// xorshift64*: the choice has a generator of its own, so that the search's random numbers
+// (and the bench signature) stay where they are.
+uint64_t next_random()
+{
+    if (generator_state == 0)
+        strength_seed(now_us() ^ reinterpret_cast<uintptr_t>(&generator_state));
+    generator_state ^= generator_state >> 12;
+    generator_state ^= generator_state << 25;
+    generator_state ^= generator_state >> 27;
+    return generator_state * 2685821657736338717ull;
+}
+
+}  // namespace
+
+void strength_seed(uint64_t seed) { generator_state = seed ? seed : 0x9e3779b97f4a7c15ull; }
+
+strength_t current_strength()
+{
+    const strength_table_t& s = strength_table;
+    const int elo = option_value(OPTION_ELO);
+    if (!option_value(OPTION_LIMIT_STRENGTH) || elo >= s.full_strength_elo)
+        return {false, 0, 1, 0};
+    const double above = static_cast<double>(elo - ELO_MIN);
+    const double nodes = s.nodes_at_min * std::exp2(above / s.elo_per_doubling);
+    const double below_top = static_cast<double>(s.full_strength_elo - elo) / (s.full_strength_elo - ELO_MIN);
+    const int noise = static_cast<int>(s.noise_at_min_cp * below_top * below_top);
+    return {true, static_cast<uint64_t>(nodes), s.lines, noise};
+}
+
+strength_t random_mode_strength()
+{
+    return {true, 0, strength_table.random_lines, strength_table.random_noise_cp};
+}
+
+int choose_line(const int32_t* scores, int count, int noise_cp)
+{
+    if (count <= 1 || noise_cp <= 0)
+        return 0;
+    const int best = scores[0];
+    if (best > MATE_RANGE)
+        return 0;  // a forced mate is played out by its shortest line
+    const bool best_is_mated = best < -MATE_RANGE;
+    const bool best_wins = best >= strength_table.won_score;
+    // In a won position the choice only varies the way to win.
+    if (best_wins)
+        noise_cp /= 4;
+    int chosen = 0;
+    int64_t chosen_value = INT64_MIN;
+    for (int i = 0; i < count; i++) {
+        const int s = scores[i];
+        if (!best_is_mated && s < -MATE_RANGE)
+            continue;  // nor a mate let in that the best line avoids
+        if (best_wins && s < strength_table.won_score)
+            continue;  // nor a won position
+        const int64_t bonus = static_cast<int64_t>(next_random() % static_cast<uint64_t>(noise_cp + 1));
+        const int64_t value = s + bonus;
+        if (value > chosen_value) {
+            chosen_value = value;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
