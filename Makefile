@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test test-release test-sanitize sanitize test-tsan tsan fuzz bench-signature perft-full \
-	bench-perft clean windows test-windows install uninstall tuner datagen package windows-zip dist exe openbench-check
+	bench-perft clean windows test-windows install uninstall tuner datagen web web-serve test-web package windows-zip dist exe openbench-check
 
 # make EXE=NAME [CXX=COMPILER]: one engine (the population-count build) under the name NAME, as
 # distributed testing frameworks (OpenBench) build it; without EXE, the usual build.
@@ -119,3 +119,20 @@ dist:
 
 clean:
 	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-exe-* build-package dist
+
+# The WebAssembly build with Debian's emscripten (build-web/), copied beside the page in
+# web/engine/; web-serve serves web/ on a local port, test-web plays it in headless Chromium.
+WEB_PORT ?= 8026
+web:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS) --target tarnwick
+	mkdir -p web/engine
+	cp build-web/tarnwick.js build-web/tarnwick.wasm web/engine/
+
+web-serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory web $(WEB_PORT)
+
+test-web: web build
+	cd web && npm ci --no-audit --no-fund
+	node web/test/browser-test.mjs
+	./scripts/bench-signature.sh build/tarnwick "node --no-experimental-fetch web/engine/tarnwick.js"

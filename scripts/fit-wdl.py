@@ -2,7 +2,7 @@
 """Fits the win/draw/loss model of UCI_ShowWDL to Tarnwick's own games.
 
 Plays self-play games of one Tarnwick binary against itself over UCI (each move a fixed
-number of nodes, the first plies of each game random legal moves so that the games differ),
+search, "go depth 6" unless --go says otherwise, the first plies of each game random legal moves so that the games differ),
 records every reported score with the ply it was given at, labels it with the game's result
 from the side to move, and fits
 
@@ -14,7 +14,7 @@ from the side to move, and fits
 by maximum likelihood. Prints the numbers for src/wdl.cpp and a table of predicted against
 observed results.
 
-    scripts/fit-wdl.py --engine build/tarnwick [--games-per-variant 40] [--nodes 20000]
+    scripts/fit-wdl.py --engine build/tarnwick [--games-per-variant 40] [--go "depth 6"]
         [--random-plies 6] [--max-plies 300] [--concurrency 2] [--seed 1] [--samples FILE]
 
 With --samples FILE the samples (variant, ply, score, result) are also written to FILE; with
@@ -72,7 +72,7 @@ class Engine:
             self.proc.kill()
 
 
-def play_game(command, variant, nodes, random_plies, max_plies, rng):
+def play_game(command, variant, go, random_plies, max_plies, rng):
     """One game; returns [(ply, score of the side to move)] and the result for White (1, 0.5, 0)."""
     e = Engine(command, variant)
     try:
@@ -87,7 +87,7 @@ def play_game(command, variant, nodes, random_plies, max_plies, rng):
                 moves.append(rng.choice(legal))
                 continue
             e.send("position startpos moves " + " ".join(moves) if moves else "position startpos")
-            e.send("go nodes %d" % nodes)
+            e.send("go " + go)
             lines = e.until("bestmove")
             score = None
             drawn = False
@@ -131,7 +131,7 @@ def collect(args):
                 if not jobs:
                     return
                 variant, seed = jobs.pop()
-            samples, white = play_game(args.engine, variant, args.nodes, args.random_plies, args.max_plies,
+            samples, white = play_game(args.engine, variant, args.go, args.random_plies, args.max_plies,
                                        random.Random(seed))
             with lock:
                 done[0] += 1
@@ -225,7 +225,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--engine", default="build/tarnwick")
     ap.add_argument("--games-per-variant", type=int, default=40)
-    ap.add_argument("--nodes", type=int, default=20000)
+    ap.add_argument("--go", default="depth 6", help="the limits of every go")
     ap.add_argument("--random-plies", type=int, default=6)
     ap.add_argument("--max-plies", type=int, default=300)
     ap.add_argument("--concurrency", type=int, default=2)

@@ -64,7 +64,8 @@ PY
 # A fresh source folder, as the worker downloads it: the tracked files without build output.
 src="$work/src"
 mkdir -p "$src"
-tar -C . --exclude='./build' --exclude='./build-*' --exclude=./dist --exclude=./.git --exclude=./matches -cf - . |
+tar -C . --exclude='./build' --exclude='./build-*' --exclude=./dist --exclude=./.git --exclude=./matches \
+    --exclude=./tune-data --exclude=./web/engine --exclude=./web/node_modules -cf - . |
     tar -C "$src" -xf -
 
 built=0

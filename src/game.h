@@ -15,6 +15,8 @@ inline constexpr int MAX_PLY = 80;  // rows of the per-ply search tables
 // Pieces of either colour in the history tables: colour * PIECE_TYPES + type.
 inline constexpr int PIECE_SLOTS = 2 * PIECE_TYPES;
 inline constexpr int EVAL_NONE = -32001;
+inline constexpr int CORRECTION_SLOTS = 16384;
+inline constexpr int CORRECTION_GRAIN = 256;
 
 // Positions of the current line are counted by the low 16 bits of their key: a slot above
 // one says a repetition is possible, and only then is the history searched.
@@ -62,6 +64,11 @@ struct game_t {
     // The static score of the side to move at each ply of the search (index ply + 2; the
     // first two stand for the plies before it), EVAL_NONE where it was in check.
     int32_t static_eval[MAX_PLY + 2];
+    // The move a singular-extension search leaves out at each ply (0 = none).
+    move_t excluded_move[MAX_PLY];
+    // How far the search's scores have run from the static score, by side to move and pawn
+    // structure (pawn_structure_slot), in 1/CORRECTION_GRAIN centipawns.
+    int32_t correction[2][CORRECTION_SLOTS];
     move_t pv[MAX_PLY][MAX_PLY];
     int32_t pv_len[MAX_PLY];
     int32_t pv_qdepth[MAX_PLY];

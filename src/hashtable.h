@@ -64,12 +64,10 @@ inline void tt_new_search(tt_t* tt)
 }
 
 // Every word of a slot is read and written whole (relaxed atomics: no locks, no ordering),
-// so a thread never sees a word half written.
-inline uint64_t tt_load(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
-inline void tt_save(uint64_t& word, uint64_t value)
-{
-    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
-}
+// so a thread never sees a word half written. (The compiler's atomic built-ins rather than
+// std::atomic_ref, which the WebAssembly build's C++ library lacks.)
+inline uint64_t tt_load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+inline void tt_save(uint64_t& word, uint64_t value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
 
 inline uint64_t tt_pack(int score, int depth, int bound, uint8_t generation)
 {

@@ -1,6 +1,7 @@
 // What the engine needs of the operating system, behind one small interface: the input
 // check, a monotonic clock, binary standard streams and the size of physical memory.
-// platform_posix.cpp serves Linux and other POSIX systems, platform_windows.cpp Windows;
+// platform_posix.cpp serves Linux and other POSIX systems, platform_windows.cpp Windows,
+// platform_web.cpp the WebAssembly build (a Web Worker of the page, or Node.js);
 // the build compiles the one that fits.
 #pragma once
 
@@ -26,3 +27,7 @@ uint64_t now_us();
 
 // Bytes of physical memory the machine has; 0 when the system does not tell.
 uint64_t physical_memory_bytes();
+
+// False where the program runs on one thread only (the WebAssembly build): the parallel
+// search then starts no helpers.
+bool threads_supported();

@@ -43,3 +43,5 @@ uint64_t physical_memory_bytes()
         return 0;
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
+
+bool threads_supported() { return true; }

@@ -105,3 +105,5 @@ uint64_t physical_memory_bytes()
         return 0;
     return status.ullTotalPhys;
 }
+
+bool threads_supported() { return true; }

@@ -50,6 +50,23 @@ struct pondering_t {
     bool hit;  // the interface played the expected reply: the search is now the engine's think
 };
 pondering_t pondering;
+
+// The thinking lines count their nodes from where their times run: the think's start, or
+// the ponder hit that restarted the move clock.
+uint64_t nodes_shown_from;
+uint64_t shown_nodes(const game_t* game) { return game->moves_searched - nodes_shown_from; }
+
+// The last thinking line of the think: iterations that the table settles at once (as when
+// pondering after a search of the same line) would repeat its score and line at the same
+// time, line after line, and a line that shows nothing new but its depth and counters is
+// left out.
+shown_line_t last_shown;
+uint64_t last_shown_key;  // the position the last shown line is of
+
+// The depth of the last iteration when its thinking line was left out as a repeat (0 when
+// it was shown): the think's last depth is still shown when it ends.
+int held_depth;
+
 }  // namespace
 
 void print_pv_line(game_t* game)
@@ -69,6 +86,36 @@ void print_pv_line(game_t* game)
         char buf[256];
         game->out_print("%-5s ", move_to_san(game->pv[k][0], buf));
     }
+}
+
+bool shown_line_t::repeated_by(const game_t* game, int new_score, uint64_t new_stamp)
+{
+    const int new_length = game->pv_len[0] < MAX_PLY ? game->pv_len[0] : MAX_PLY;
+    bool same = length > 0 && score == new_score && stamp == new_stamp && length == new_length;
+    for (int n = 0; same && n < length; n++)
+        same = line[n] == game->pv[n][0];
+    if (same)
+        return true;
+    score = new_score;
+    stamp = new_stamp;
+    length = new_length;
+    for (int n = 0; n < length; n++)
+        line[n] = game->pv[n][0];
+    return false;
+}
+
+move_t table_move(game_t* game)
+{
+    tt_entry_t found;
+    const tt_entry_t* entry = tt_probe(game->tt, game->board.hash_key, &found);
+    if (!entry || !entry->move)
+        return 0;
+    movelist_t list;
+    generate_legal_moves(&list, game, game->board.side_to_move);
+    for (int i = 0; i < list.count; i++)
+        if (list.moves[i] == entry->move)
+            return entry->move;
+    return 0;
 }
 
 namespace {
@@ -250,6 +297,14 @@ bool start_think(think_state_t& t)
     game->nodes_visited = game->moves_searched = 0;
     game->tt_hits = game->branches_pruned = 0;
     if (t.main_thread) {
+        nodes_shown_from = 0;
+        held_depth = 0;
+        // A search of the same position again (pondering goes on after each line the
+        // interface sends) would show the same lines again.
+        if (game->board.hash_key != last_shown_key) {
+            last_shown = {};
+            last_shown_key = game->board.hash_key;
+        }
         side_mated = analysis_done = false;
         depth_limit_reached = false;
         game_end = GAME_NOT_OVER;
@@ -350,7 +405,7 @@ bool examine_root_moves(think_state_t& t)
         if (game->out_thinking) {
             char text[256];
             game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", 1, thinking_score(root.move_score[t.best]),
-                               (now_us() - t.t0) / 10000, game->moves_searched);
+                               (now_us() - t.t0) / 10000, shown_nodes(game));
             print_ponder_lead(game, text);
             game->out_thinking("%s\n", move_to_text(list.moves[t.best], text));
         }
@@ -525,20 +580,26 @@ void search_iteration(think_state_t& t, int d, int reported)
         *t.last = {reported, t.root->list.moves[t.best], game->pv_len[0] > 1 ? game->pv[1][0] : 0, t.best_score};
 }
 
-// The thinking line of the root line for the interface (depth, score, time in centiseconds,
-// nodes, line), and the report hook.
+// The thinking line of the root line for the interface: depth, score, time in centiseconds,
+// nodes (counted from where the time runs), line.
+void print_thinking_line(const think_state_t& t, int reported, int score)
+{
+    game_t* game = t.game;
+    char text[256];
+    game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(score),
+                       (now_us() - t.t0) / 10000, shown_nodes(game));
+    print_ponder_lead(game, text);
+    for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
+        game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
+    game->out_thinking("\n");
+}
+
+// The root line's thinking line and report hook.
 void report_line(const think_state_t& t, int reported, int score)
 {
     game_t* game = t.game;
-    if (game->out_thinking) {
-        char text[256];
-        game->out_thinking("% 3d % 4d %5" PRIu64 " %9" PRIu64 " ", reported, thinking_score(score),
-                           (now_us() - t.t0) / 10000, game->moves_searched);
-        print_ponder_lead(game, text);
-        for (int n = 0; n < game->pv_len[0] && n < MAX_PLY; n++)
-            game->out_thinking("%s ", move_to_text(game->pv[n][0], text));
-        game->out_thinking("\n");
-    }
+    if (game->out_thinking)
+        print_thinking_line(t, reported, score);
     if (game->out_report)
         game->out_report(game, reported, score);
 }
@@ -547,6 +608,9 @@ void report_line(const think_state_t& t, int reported, int score)
 // shown.
 void report_iteration(const think_state_t& t, int reported)
 {
+    // A helper thread shows nothing, and must not touch the main thread's record of lines.
+    if (!t.main_thread)
+        return;
     game_t* game = t.game;
     if (game->out_print) {
         double ebr = game->nodes_visited
@@ -558,6 +622,16 @@ void report_iteration(const think_state_t& t, int reported)
         print_line_tail(game);
     }
     if (t.lines == 1) {
+        // A thinking line that would repeat the last one's score, time and moves is held back
+        // (the think's last depth is still shown at its end).
+        const uint64_t centiseconds = (now_us() - t.t0) / 10000;
+        held_depth = 0;
+        if (game->out_thinking && last_shown.repeated_by(game, t.best_score, centiseconds)) {
+            held_depth = reported;
+            if (game->out_report)
+                game->out_report(game, reported, t.best_score);
+            return;
+        }
         report_line(t, reported, t.best_score);
         return;
     }
@@ -696,6 +770,8 @@ bool finish_think(const think_state_t& t, bool analysing)
         return true;
     if (game->pv_len[0] > 1)
         game->ponder_move = game->pv[1][0];
+    else if (t.main_thread && !analysing && !game->analyse_mode)
+        game->ponder_move = table_move(game);  // a line cut short by the table still has a reply
     return true;
 }
 
@@ -737,6 +813,8 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         if (think_is_over(t, d))
             break;
     }
+    if (main_thread && held_depth && game->out_thinking)
+        print_thinking_line(t, held_depth, t.best_score);
     if (main_thread) {
         adopt_helper_result(t);
         choose_among_lines(t);
@@ -796,6 +874,7 @@ bool ponder_hit(game_t* game, uint64_t start_us)
         game->time_up_check = pondering.saved.time_up_check;
     game->extra_time = 0;
     game->think_start = start_us;
+    nodes_shown_from = game->moves_searched;
     return true;
 }
 

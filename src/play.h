@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game.h"
 #include "move.h"
 #include "threads.h"
 
@@ -47,6 +48,22 @@ bool ponder_hit(game_t* game, uint64_t start_us);
 // Analyses the current position until analysis mode ends, or until the input hook, called
 // between searches, reports a line that the command loop must serve.
 bool analyse_driver(game_t* game);
+
+// A report of the root line as last shown (score, a stamp such as its depth or time, and
+// the line), so that a report that would repeat it can be left out.
+struct shown_line_t {
+    int score = 0, length = 0;  // length 0: nothing shown yet
+    uint64_t stamp = 0;
+    move_t line[MAX_PLY] = {};
+
+    // Whether the game's root line with this score and stamp repeats the one shown; if not,
+    // it becomes the one shown.
+    bool repeated_by(const game_t* game, int new_score, uint64_t new_stamp);
+};
+
+// The move the transposition table keeps for the current position when it is legal there,
+// else 0: the expected reply when the principal variation ends after the engine's move.
+move_t table_move(game_t* game);
 
 // Writes the root principal variation in short form with move numbers.
 void print_pv_line(game_t* game);

@@ -376,6 +376,41 @@ inline bool null_move_allowed(const board_t* b)
     return officers >= (lone_against_two ? 2 : 1);
 }
 
+// The pawn structure of the position (pawns and hoplites of both colours) as a slot of the
+// correction table.
+inline int pawn_structure_slot(const board_t* b)
+{
+    const bitboard_t pawns = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    uint64_t h = (pawns & b->colour_bb[white]) * 0x9E3779B97F4A7C15ull;
+    h ^= (pawns & b->colour_bb[black]) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
+}
+
+// The static score moved by what the searches of positions with this pawn structure found.
+inline int corrected_eval(const game_t* game, int raw)
+{
+    const board_t* b = &game->board;
+    int v = raw + game->correction[b->side_to_move][pawn_structure_slot(b)] / CORRECTION_GRAIN;
+    return v > MATE_RANGE - 1 ? MATE_RANGE - 1 : v < 1 - MATE_RANGE ? 1 - MATE_RANGE : v;
+}
+
+// The search of a node found best where the static score said eval: the entry of the
+// structure moves toward the difference, the more the deeper the search.
+void update_correction(game_t* game, int depth, int eval, int best)
+{
+    using namespace search_params;
+    const board_t* b = &game->board;
+    int32_t& entry = game->correction[b->side_to_move][pawn_structure_slot(b)];
+    int weight = correction_weight_per_ply * depth;
+    if (weight > correction_weight_cap)
+        weight = correction_weight_cap;
+    const int64_t limit = int64_t{correction_max} * CORRECTION_GRAIN;
+    int64_t target = int64_t{best - eval} * CORRECTION_GRAIN + entry;
+    int64_t v = (int64_t{entry} * (256 - weight) + target * weight) / 256;
+    entry = static_cast<int32_t>(v > limit ? limit : v < -limit ? -limit : v);
+}
+
 // The bonus of a move that cut at depth, and the malus of the moves tried before it.
 inline int history_bonus(int depth)
 {
@@ -458,9 +493,11 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 
     // Step 6. Transposition table: an entry as deep as the node ends it outside the principal
     // variation; in it only a deeper one does, so that the line shown is mostly searched.
+    const move_t excluded = game->excluded_move[ply];
     move_t hash_move = 0;
+    int tt_score = 0, tt_depth = -1, tt_bound = 0;
     tt_entry_t found;
-    if (tt_entry_t* entry = tt_probe(game->tt, key, &found)) {
+    if (tt_entry_t* entry = excluded ? nullptr : tt_probe(game->tt, key, &found)) {
         game->tt_hits++;
         int s = entry->score;
         if (is_mate_score(s))
@@ -468,6 +505,9 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         else
             s /= z;
         hash_move = entry->move;
+        tt_score = s;
+        tt_depth = entry->depth;
+        tt_bound = entry->bound;
         if (entry->depth > depth - (pv_node ? 0 : 1) && game->fifty_history[hp] <= 79) {
             if (entry->bound == BOUND_EXACT) {
                 game->pv_from_table[row] = 1;
@@ -500,7 +540,8 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 
     // Step 9. Static evaluation, and whether it has risen since the side's last move (then
     // the position is improving: pruned less, reduced less).
-    int eval = in_check ? 0 : evaluate(game, b->side_to_move);
+    const int raw_eval = in_check ? 0 : evaluate(game, b->side_to_move);
+    const int eval = in_check ? 0 : corrected_eval(game, raw_eval);
     int32_t* const evals = game->static_eval + ply + 2;
     if (ply == 0)
         evals[-2] = evals[-1] = EVAL_NONE;
@@ -509,7 +550,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     const bool improving = !in_check && (before == EVAL_NONE || eval > before);
 
     // Step 10. Razoring and reverse futility at shallow depth.
-    if (!pv_node && !in_check && !is_mate_score(beta1)) {
+    if (!pv_node && !in_check && !excluded && !is_mate_score(beta1)) {
         int t = beta1 - (razor_base + razor_per_ply * depth);
         if (depth <= 3 && eval < t) {
             int v = quiescence(game, alpha1, beta1, 0, ply);
@@ -522,7 +563,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 
     // Step 11. Null move: the reduction grows with the depth and with the margin above beta.
     move_t last_move = hp > 0 ? game->move_history[hp - 1] : 0;
-    if (!pv_node && !in_check && hp > 0 && last_move != 0 && game->check_history[hp - 1] == 0 && depth >= 2 &&
+    if (!pv_node && !in_check && !excluded && hp > 0 && last_move != 0 && game->check_history[hp - 1] == 0 && depth >= 2 &&
         !is_mate_score(beta1) && eval >= beta1 && null_move_allowed(b)) {
         int extra = (eval - beta1) / null_eval_divisor;
         int r = null_base + depth / null_depth_divisor + (extra < 3 ? extra : 3);
@@ -537,7 +578,12 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         }
     }
 
-    // Step 12. Generate.
+    // Step 12. Internal iterative reduction: a node the table knows no move for is searched a
+    // ply shallower (its move ordering is poor; the next iteration finds a move for it).
+    if (depth >= iir_depth && !hash_move && !excluded)
+        depth--;
+
+    // Step 13. Generate.
     game->nodes_visited++;
     movelist_t list;
     generate_moves(&list, game, b->side_to_move);
@@ -545,10 +591,10 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     if (n == 0)
         return in_check ? ply - MATE : 0;
 
-    // Step 13. Order.
+    // Step 14. Order.
     score_moves(game, &list, hash_move, ply);
 
-    // Step 14. Move loop: the first move in the full window, the others in a null window
+    // Step 15. Move loop: the first move in the full window, the others in a null window
     // (late quiet ones reduced), searched again when they beat alpha.
     int best = BEST_NONE, bound = BOUND_UPPER, legal = n;
     move_t best_move = 0;
@@ -564,6 +610,8 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     for (int i = 0; i < n; i++) {
         move_t m = pick_next_move(&list);
         int s = list.score[list.next - 1];
+        if (m == excluded)
+            continue;
         const bool quiet = !is_capture(m) && !is_promotion(m);
         // Shallow pruning once a move has a score that is not a loss: late quiet moves, quiet
         // moves that cannot lift the static score to alpha, and moves that lose material in
@@ -586,6 +634,27 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
             }
         }
         const int history = quiet ? quiet_history(game, m) : 0;
+        // Singular extension: when every other move fails well below the table's score for
+        // the hash move, that move is extended; when even that margin is above beta, another
+        // move cuts too and the node is cut (multi-cut); a hash move that is not singular
+        // but whose score is above beta is searched a ply shallower.
+        int extension = 0;
+        if (m == hash_move && !excluded && depth >= singular_depth && tt_depth >= depth - singular_entry_slack &&
+            (tt_bound & BOUND_LOWER) && !is_mate_score(tt_score) && row + depth < MAX_PLY - 1) {
+            const int singular_beta = tt_score - singular_margin * depth / 16;
+            game->excluded_move[ply] = m;
+            int v = alpha_beta(game, singular_beta - 1, singular_beta, (depth - 1) / 2, ply);
+            game->excluded_move[ply] = 0;
+            if (game->search_aborted)
+                return 0;
+            open_row(game, row, 0);
+            if (v < singular_beta)
+                extension = 1;
+            else if (singular_beta >= beta_w)
+                return singular_beta;
+            else if (tt_score >= beta_w)
+                extension = -1;
+        }
         make_move(game, m);
         if (!in_check && !move_was_legal(game, m)) {
             unmake_move(game);
@@ -595,7 +664,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         move_number++;
         game->moves_searched++;
         const bool gives_check = game->check_history[game->ply] != 0;
-        const int new_depth = depth - 1;
+        const int new_depth = depth - 1 + extension;
         int v;
         if (move_number == 1) {
             v = -alpha_beta(game, -beta_w, -a, new_depth, ply + 1);
@@ -653,13 +722,20 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         searched = true;
     }
 
-    // Steps 15 to 19.
+    // Steps 16 to 20.
     if (game->search_aborted)
         return 0;
-    if (legal == 0)
-        return in_check ? ply - MATE : 0;
+    if (legal == 0 || best == BEST_NONE)
+        return excluded ? alpha1 : in_check ? ply - MATE : 0;
     if (!is_mate_score(best))
         best /= z;
+    if (excluded)
+        return best;
+    // The static score learns from scores that a quiet best move (or none) proves on the side
+    // the bound allows.
+    if (!in_check && (!best_move || (!is_capture(best_move) && !is_promotion(best_move))) && !is_mate_score(best) &&
+        !(bound == BOUND_LOWER && best <= eval) && !(bound == BOUND_UPPER && best >= eval))
+        update_correction(game, depth, eval, best);
     int stored = best > MATE_RANGE ? best + ply : best < -MATE_RANGE ? best - ply : best;
     tt_store(game->tt, key, depth, stored, bound, best_move);
     return best;

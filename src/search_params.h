@@ -37,9 +37,27 @@
     /* Exchange pruning: quiet moves losing more than quiet * depth^2, captures capture * depth. */ \
     X(see_quiet_margin, 25, 0, 200)                                                                 \
     X(see_capture_margin, 90, 0, 400)                                                               \
-    X(see_depth, 8, 1, 16)
+    X(see_depth, 8, 1, 16)                                                                          \
+    /* Singular extensions: from this depth, with the table entry this much shallower at most, */ \
+    /* the hash move singular when the others fail below its score - margin * depth / 16.      */ \
+    X(singular_depth, 7, 4, 14)                                                                     \
+    X(singular_entry_slack, 3, 1, 6)                                                                \
+    X(singular_margin, 32, 8, 128)                                                                  \
+    /* Internal iterative reduction: a node without a hash move from this depth loses a ply. */    \
+    X(iir_depth, 4, 2, 10)                                                                          \
+    /* Correction history: weight of a new error (out of 256) per ply, its cap, the largest */     \
+    /* correction in centipawns.                                                               */ \
+    X(correction_weight_per_ply, 16, 1, 64)                                                         \
+    X(correction_weight_cap, 128, 16, 256)                                                          \
+    X(correction_max, 64, 8, 256)
 
 namespace search_params {
+#ifdef TARNWICK_TUNE
+inline constexpr bool tuning_build = true;
+#else
+inline constexpr bool tuning_build = false;
+#endif
+
 #ifdef TARNWICK_TUNE
 #define TARNWICK_PARAM_DECLARE(name, value, lowest, highest) extern int name;
 #else

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game.h"
+#include "platform.h"
 #include "play.h"
 
 namespace {
@@ -84,9 +85,12 @@ void end_helpers()
     ending = false;
 }
 
-// Starts helpers up to cores - 1 in all; stops early when memory runs out.
+// Starts helpers up to cores - 1 in all; stops early when memory runs out, and starts none
+// where the system has no threads.
 void start_helpers(int cores)
 {
+    if (!threads_supported())
+        return;
     if (!exit_hook_set) {
         // Helpers still waiting when the program ends are ended before the statics they use.
         std::atexit(threads_end);

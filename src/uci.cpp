@@ -16,6 +16,7 @@
 #include "options.h"
 #include "play.h"
 #include "search.h"
+#include "search_params.h"
 #include "threads.h"
 #include "timer.h"
 #include "variants.h"
@@ -72,6 +73,9 @@ bool pondering = false;           // "go ponder" before its "ponderhit"
 game_hook_t clock_check = nullptr;  // the time check the clock functions installed
 uint64_t go_start_us = 0;
 move_t line_best = 0, line_reply = 0;  // the first two moves of the last reported line
+// The last "info depth" line (its depth as the stamp): a report that repeats it (an
+// iteration's end after its new best move) is not sent again.
+shown_line_t last_reported;
 
 bool same_word(const char* a, const char* b)
 {
@@ -319,12 +323,15 @@ void report_line(game_t* g, int depth, int score)
     // nothing to the line already reported, and the longer line keeps the expected reply.
     if (g->search_aborted && g->pv_len[0] <= 1 && g->pv[0][0] == line_best)
         return;
+    int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
+    // One line per depth, unless the line or the score changes.
+    if (last_reported.repeated_by(g, score, static_cast<uint64_t>(depth)))
+        return;
     text_line_t out;
     uint64_t ms = (now_us() - go_start_us) / 1000;
     // Nodes as the XBoard thinking line and the node limit count them: moves searched.
     uint64_t nodes = g->moves_searched;
     uint64_t nps = ms ? nodes * 1000 / ms : nodes * 1000;
-    int pv_len = g->pv_len[0] < MAX_PLY ? g->pv_len[0] : MAX_PLY;
     out.add("info depth %d seldepth %d ", depth, pv_len > depth ? pv_len : depth);
     if (g->report_line_number > 0)
         out.add("multipv %d ", g->report_line_number);
@@ -477,11 +484,18 @@ void send_best_move(move_t best, move_t reply)
         protocol_print("bestmove %s\n", move_text(best, a));
 }
 
-// The reply of the last reported line when it follows best and is legal after it.
+// The reply of the last reported line when it follows best and is legal after it; when
+// the line ends after best, the reply the table keeps.
 move_t expected_reply(game_t* g, move_t best)
 {
-    if (!best || line_best != best || !line_reply)
+    if (!best)
         return 0;
+    if (line_best != best || !line_reply) {
+        make_move(g, best);
+        move_t reply = table_move(g);
+        unmake_move(g);
+        return reply;
+    }
     make_move(g, best);
     movelist_t list;
     generate_moves(&list, g, g->board.side_to_move);
@@ -566,6 +580,7 @@ void go_command(char* args)
     stop_requested = quit_requested = false;
     pondering = go.ponder;
     line_best = line_reply = 0;
+    last_reported = {};
     go_start_us = now_us();
     game->root_moves = root_moves;
     game->root_move_count = root_count;
@@ -626,7 +641,29 @@ void print_identity()
     protocol_print("option name Ponder type check default false\n");
     protocol_print("option name Threads type spin default 1 min 1 max %d\n", MAX_CORES);
     print_uci_options(protocol_print);
+    if (search_params::tuning_build)
+        for (int i = 0; i < search_params::count; i++) {
+            const search_params::param_info_t& p = search_params::table[i];
+            protocol_print("option name %s type spin default %d min %d max %d\n", p.name, search_params::get(i),
+                           p.lowest, p.highest);
+        }
     protocol_print("uciok\n");
+}
+
+// A search parameter of a tuning build: true when name is one (a bad value is said and
+// leaves it unchanged).
+bool search_param_option(const char* name, const char* value)
+{
+    for (int i = 0; i < search_params::count; i++) {
+        const search_params::param_info_t& p = search_params::table[i];
+        if (!same_word(name, p.name))
+            continue;
+        int64_t v = 0;
+        if (!read_integer(value, &v) || v < p.lowest || v > p.highest || !search_params::set(p.name, static_cast<int>(v)))
+            info_string("%s must be %d to %d, unchanged", p.name, p.lowest, p.highest);
+        return true;
+    }
+    return false;
 }
 
 void setoption_command(char* args)
@@ -684,6 +721,8 @@ void setoption_command(char* args)
         char error[256];
         if (!set_option(static_cast<option_e>(option), value, error, sizeof error))
             info_string("%s", error);
+    } else if (search_params::tuning_build && search_param_option(name, value)) {
+        return;
     } else {
         info_string("unknown option %s", name);
     }

@@ -8,11 +8,11 @@ namespace {
 
 // The fitted model: P(win) = 1 / (1 + exp(-(s - a) / b)) and P(loss) the same for -s, with
 // a and b straight lines in the game's progress x = min(ply, 240) / 100. Written by
-// scripts/fit-wdl.py from self-play games (docs/wdl.md).
+// scripts/fit-wdl.py from 200 self-play games, 26259 scores (docs/wdl.md).
 struct wdl_model_t {
     double a0, a1, b0, b1;
 };
-constexpr wdl_model_t wdl_model = {150.0, 0.0, 80.0, 0.0};
+constexpr wdl_model_t wdl_model = {25.0, 96.9, 155.9, -34.1};
 
 double win_chance(double s, double a, double b) { return 1.0 / (1.0 + std::exp(-(s - a) / b)); }
 

@@ -1204,9 +1204,25 @@ bool finish_search(game_t* g, bool played)
     return true;
 }
 
+// After the engine's own move: when the opponent has no legal reply the game is over, and
+// the engine says so at once (as most engines do), so that an interface that does not
+// adjudicate ends the game.
+void claim_after_own_move(const game_t* g)
+{
+    movelist_t list;
+    generate_legal_moves(&list, g, g->board.side_to_move);
+    if (list.count > 0)
+        return;
+    if (g->board.in_check)
+        protocol_print("%s\n", g->board.side_to_move == white ? "0-1 {Black mates}" : "1-0 {White mates}");
+    else
+        protocol_print("1/2-1/2 {Stalemate}\n");
+}
+
 void send_and_count_move(game_t* g)
 {
     send_engine_move(g);
+    claim_after_own_move(g);
     move_sent_at = now_us();
     if (g->moves_to_go != 0 && --g->moves_to_go == 0)
         g->moves_to_go = g->moves_per_control;

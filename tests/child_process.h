@@ -63,8 +63,10 @@ public:
         start.hStdInput = in_read;
         start.hStdOutput = out_write;
         start.hStdError = err_write;
-        std::string command = "\"" + std::string(path) + "\"";
-        for (const std::string& a : args) command += " \"" + a + "\"";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string(...).
+        std::string command;
+        command.append(1, '"').append(path).append(1, '"');
+        for (const std::string& a : args) command.append(" \"").append(a).append(1, '"');
         PROCESS_INFORMATION info = {};
         BOOL started = CreateProcessA(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info);
         for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);

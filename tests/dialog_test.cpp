@@ -1,6 +1,7 @@
 // The options dialog end to end, in both protocols: option lines and bad values, several
 // lines in analysis and in a think (all four variants), XBoard's excluded moves, the Ponder
 // option, the win/draw/loss figures, and the variety of a limited level and random mode.
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -178,14 +179,18 @@ TEST(DialogXboard, MultiPvThinkPlaysTheBestLine)
 // ---------------------------------------------------------------------------
 // XBoard: exclude and include
 
-// The first moves of the analysis lines of one depth after the lines sent have been served.
+// The first moves of the analysis lines of one whole depth after the lines sent have been
+// served.
 std::set<std::string> analysed_moves(engine_t& e, const tracker_t& tracker, const std::vector<std::string>& lines)
 {
     for (const std::string& l : lines) e.send(l);
     e.sync();  // the pong comes from the analysis searching the new set
-    auto by_depth = lines_by_depth(e, tracker, 4);
+    // The first iterations may be over before the pong (they take a few hundred nodes), and
+    // the first depth read may be the end of one: the depth after it is whole.
+    auto by_depth = lines_by_depth(e, tracker, 8);
     std::set<std::string> firsts;
-    for (const auto& line : by_depth[3]) firsts.insert(line.second);
+    if (by_depth.size() < 2) return firsts;
+    for (const auto& line : std::next(by_depth.begin())->second) firsts.insert(line.second);
     return firsts;
 }
 
@@ -202,7 +207,12 @@ TEST(DialogXboard, ExcludeAndIncludeRestartTheAnalysisOverTheRest)
     e.send("analyze");
     const lines_t start_moves = tracker.legal_moves();
     const std::set<std::string> all(start_moves.begin(), start_moves.end());
-    EXPECT_EQ(analysed_moves(e, tracker, {}), all);
+    // The first analysis's lines are read from its start: a ping answered by it may come
+    // after its third iteration, which takes a few hundred nodes.
+    auto first_lines = lines_by_depth(e, tracker, 4);
+    std::set<std::string> first_analysis;
+    for (const auto& line : first_lines[3]) first_analysis.insert(line.second);
+    EXPECT_EQ(first_analysis, all);
 
     std::set<std::string> rest = all;
     rest.erase("e2e4");

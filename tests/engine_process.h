@@ -331,6 +331,7 @@ private:
 
 struct thinking_t {
     int depth = 0, score = 0;
+    long long centiseconds = 0, nodes = 0;
     lines_t pv;
 };
 
@@ -343,6 +344,8 @@ inline bool parse_thinking(const std::string& text, thinking_t* t)
     if (text[static_cast<size_t>(used)] != ' ') return false;
     t->depth = depth;
     t->score = score;
+    t->centiseconds = cs;
+    t->nodes = searched;
     t->pv.clear();
     std::istringstream rest(text.substr(static_cast<size_t>(used)));
     for (std::string word; rest >> word;) t->pv.push_back(word);

@@ -282,6 +282,7 @@ struct mate_case_t {
     game_factory_t factory;
     const char* fen;
     const char* announcement;
+    int announcements;                       // how often "Mate in" is printed
     std::vector<std::pair<int, int>> lines;  // depth and score of each thinking line (mates as 100000 + moves)
     int from, to, gated;                     // the mating move; from = -1: any move
 };
@@ -301,10 +302,15 @@ TEST_P(MateAnnouncementTest, AnnouncesAndStopsEarly)
     EXPECT_TRUE(think(game, 20));
     EXPECT_TRUE(analysis_done);
     EXPECT_NE(printed.find(c.announcement), std::string::npos) << printed;
-    EXPECT_EQ(count_of(printed, "Mate in"), static_cast<int>(c.lines.size())) << printed;
+    EXPECT_EQ(count_of(printed, "Mate in"), c.announcements) << printed;
     std::vector<std::string> lines = thinking_lines();
-    ASSERT_EQ(lines.size(), c.lines.size()) << thought;
-    for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(depth_and_score(lines[i]), c.lines[i]) << lines[i];
+    // A line that would repeat the last one's score, time and moves is left out: within
+    // the same centisecond the depth-3 line of a mate in two repeats the depth-2 line.
+    std::vector<std::pair<int, int>> shown = c.lines;
+    while (lines.size() < shown.size() && shown.size() > 1 && shown.back().second == shown.end()[-2].second)
+        shown.pop_back();
+    ASSERT_EQ(lines.size(), shown.size()) << thought;
+    for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(depth_and_score(lines[i]), shown[i]) << lines[i];
     if (c.from >= 0) {
         EXPECT_EQ(last_move(game), expected);
     }
@@ -315,16 +321,18 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "6k1/5ppp/8/8/8/8/8/4R1K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
+     1,
      {{2, 100001}},
      E1,
      E8,
      -1},
     // 1. Rd8+ Rxd8 2. Rxd8#: found at the first iteration, and the search goes on until
-    // the depth reaches the two plies after the root move.
+    // the depth reaches the two plies after the root move (announced twice).
     {"MateInTwo",
      new_chess_game,
      "2r3k1/5ppp/8/8/8/8/3R4/3R2K1 w - - 0 1",
      "Mate in 2 (2 ply)\n",
+     2,
      {{2, 100002}, {3, 100002}},
      D2,
      D8,
@@ -333,6 +341,7 @@ const mate_case_t mate_cases[] = {
      new_chess_game,
      "k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1",
      "Mate in 1 (1 ply)\n",
+     1,
      {{2, -100001}},
      -1,
      -1,
@@ -341,6 +350,7 @@ const mate_case_t mate_cases[] = {
      new_seirawan_game,
      "kr6/1p6/8/8/8/8/8/B5K1[E] w A - 0 1",
      "Mate in 1 (0 ply)\n",
+     1,
      {{2, 100001}},
      A1,
      B2,
@@ -349,6 +359,7 @@ const mate_case_t mate_cases[] = {
      new_spartan_game,
      "k6k/hh4hh/8/8/8/8/8/3R2K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
+     1,
      {{2, 100001}},
      D1,
      D8,
@@ -357,6 +368,7 @@ const mate_case_t mate_cases[] = {
      new_berolina_game,
      "7k/7p/6P1/8/8/8/8/4R1K1 w - - 0 1",
      "Mate in 1 (0 ply)\n",
+     1,
      {{2, 100001}},
      E1,
      E8,

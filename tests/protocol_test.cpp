@@ -1057,7 +1057,9 @@ TEST(ProtocolGame, PlaysOnWhenTheGameIsNotYetOver)
     }
 }
 
-TEST(ProtocolGame, MatesAndClaimsOnlyWhenItIsToMoveInTheMatedPosition)
+// The result follows the engine's own mating move at once, so that an interface that does
+// not adjudicate ends the game; a move that leaves the opponent a reply claims nothing.
+TEST(ProtocolGame, ClaimsTheResultRightAfterItsOwnMatingMove)
 {
     engine_t e;
     e.start_xboard();
@@ -1070,9 +1072,23 @@ TEST(ProtocolGame, MatesAndClaimsOnlyWhenItIsToMoveInTheMatedPosition)
     std::vector<thinking_t> lines = thinking_of(seen);
     ASSERT_FALSE(lines.empty());
     EXPECT_GT(lines.back().score, 15000);  // a mate score
-    EXPECT_EQ(e.sync(), lines_t{});        // the mated side is to move: no claim yet
-    e.send("go");                          // the engine takes over the mated side
+    EXPECT_EQ(without_thinking(e.sync()), lines_t{"1-0 {White mates}"});
+    e.send("go");  // the engine takes over the mated side: the claim again
     EXPECT_EQ(e.line(), "1-0 {White mates}");
+
+    // Black mates: the claim names Black; a move that leaves a reply claims nothing.
+    e.send("new");
+    e.send("force");
+    e.send("setboard r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
+    e.send("sd 3");
+    e.send("go");
+    EXPECT_EQ(e.until(is_move_line, "the mating move").back(), "move a8a1 ");
+    EXPECT_EQ(without_thinking(e.sync()), lines_t{"0-1 {Black mates}"});
+    e.send("force");
+    e.send("setboard 7k/8/8/8/8/8/5PPP/6K1 w - - 0 1");
+    e.send("go");
+    e.until(is_move_line, "a move");
+    EXPECT_EQ(without_thinking(e.sync()), lines_t{});
 }
 
 // ---------------------------------------------------------------------------
@@ -1631,6 +1647,72 @@ TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
     }
 }
 
+// At a ponder hit the thinking line's time restarts with the engine's move clock: so do its
+// nodes. Moving at once after a hit shows a line of the few nodes searched since, never the
+// count of the whole ponder search.
+TEST(ProtocolPonder, NodesAfterAHitCountFromTheHitAsTheTimeDoes)
+{
+    engine_t e;
+    tracker_t tracker;
+    const pondering_seen_t pondering = start_pondering(e, tracker, 8);
+    long long ponder_nodes = 0;
+    for (;;) {  // a ponder line with a large count
+        thinking_t t;
+        ASSERT_TRUE(parse_thinking(e.line(), &t));
+        ponder_nodes = t.nodes;
+        if (ponder_nodes > 200000) break;
+    }
+    ASSERT_TRUE(tracker.play(pondering.reply));
+    e.send(pondering.reply);
+    e.send("?");
+    lines_t seen = e.until(is_move_line, "the engine's move");
+    ASSERT_TRUE(tracker.play(move_of(seen.back()))) << seen.back();
+    std::vector<thinking_t> after;
+    for (const thinking_t& t : thinking_of(seen))
+        if (t.pv.at(0) != pondering.text) after.push_back(t);
+    for (const thinking_t& t : after) EXPECT_LT(t.nodes, ponder_nodes) << joined(seen);
+}
+
+// A game in which the interface always plays the reply the engine expects (each one a
+// ponder hit): after every move the engine has a reply to ponder on, even when its line ends
+// after its own move (the table gives the reply), and its thinking never repeats a line.
+TEST(ProtocolPonder, EveryMoveLeavesAnExpectedReplyAndNoLineRepeats)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("hard");
+    e.send("post");
+    e.send("new");
+    e.send("st 0.2");
+    tracker_t tracker;
+    ASSERT_TRUE(tracker.play("e2e4"));
+    e.send("e2e4");
+    lines_t all;
+    for (int round = 0; round < 12; round++) {
+        SCOPED_TRACE(round);
+        lines_t seen = e.until([](const std::string& l) { return is_move_line(l) || is_claim(l); }, "a move");
+        all.insert(all.end(), seen.begin(), seen.end());
+        if (is_claim(seen.back())) break;
+        ASSERT_TRUE(tracker.play(move_of(seen.back()))) << seen.back();
+        if (tracker.legal_moves().empty()) break;
+        e.send("hint");
+        lines_t reply;
+        for (const std::string& l : e.sync()) (is_thinking(l) ? all : reply).push_back(l);
+        ASSERT_EQ(reply.size(), 1u) << "no expected reply after " << seen.back() << "\n" << joined(seen);
+        ASSERT_EQ(reply[0].compare(0, 6, "Hint: "), 0) << reply[0];
+        std::string mine = tracker.coordinates_of_text(reply[0].substr(6));
+        ASSERT_FALSE(mine.empty()) << reply[0];
+        ASSERT_TRUE(tracker.play(mine));
+        e.send(mine);
+    }
+    std::vector<thinking_t> lines = thinking_of(all);
+    for (size_t i = 1; i < lines.size(); i++) {
+        const thinking_t &a = lines[i - 1], &b = lines[i];
+        EXPECT_FALSE(a.score == b.score && a.centiseconds == b.centiseconds && a.pv == b.pv)
+            << "depth " << a.depth << " and " << b.depth << " show the same line\n" << joined(all);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // lift, put, hover, pause, resume and unknown words in every state
 
@@ -1852,10 +1934,13 @@ TEST(ProtocolRobustness, OddPositionsStillGetAnAnswer)
             e.send("go");
             lines_t seen =
                 e.until([](const std::string& l) { return is_move_line(l) || is_claim(l); }, "a move or a claim");
+            lines_t rest = without_thinking(e.sync());
             if (is_move_line(seen.back())) {
                 EXPECT_FALSE(move_of(seen.back()).empty()) << seen.back();
+                // A move that mates or stalemates is followed by its result.
+                if (rest.size() == 1 && is_claim(rest[0])) rest.clear();
             }
-            EXPECT_EQ(without_thinking(e.sync()), lines_t{});
+            EXPECT_EQ(rest, lines_t{});
             e.send("quit");
             EXPECT_EQ(e.exit_status(), 0);
         }

@@ -743,6 +743,9 @@ TEST_P(FutilityTest, QuietMovesArePrunedBelowTheMarginAndAfterTheMoveCount)
     const int eval = evaluate(game, white);
     ASSERT_GE(eval, 0);
     const int alpha = eval + c.alpha_above_eval;
+    // A shallow entry that cuts nothing gives the node a hash move, so that the node is
+    // searched to its full depth (a node without one loses a ply).
+    tt_store(game->tt, game->board.hash_key, 0, -MATE_RANGE, BOUND_LOWER, generated_move(game, A1, A2));
     int v = search(alpha, alpha + 1000, c.depth);
     EXPECT_LE(v, alpha);
     EXPECT_EQ(game->moves_searched, static_cast<uint64_t>(c.searched ? c.searched : legal));
@@ -759,14 +762,37 @@ INSTANTIATE_TEST_SUITE_P(Margins, FutilityTest, ::testing::ValuesIn(futility_cas
                                     std::to_string(p.param.alpha_above_eval);
                          });
 
-class ReductionTest : public SearchTest, public ::testing::WithParamInterface<int> {};
+// A singular-extension search leaves the hash move out. Where it is the only legal move, the
+// search without it fails low instead of calling the position mate or stalemate,
+// and what it found is not stored under the position's key.
+TEST_F(SearchTest, SearchWithoutTheOnlyMoveFailsLowAndStoresNothing)
+{
+    ASSERT_TRUE(start(new_chess_game, "k7/8/1K6/8/8/8/8/1R6 b - - 0 1"));
+    ASSERT_EQ(legal_move_count(game), 1);
+    const move_t kb8 = generated_move(game, A8, B8);
+    ASSERT_NE(kb8, 0u);
+    for (int depth : {1, 3, 6}) {
+        clear_table();
+        game->excluded_move[2] = kb8;
+        const int v = search(-300, -299, depth, 2);
+        EXPECT_LE(v, -300) << "not a stalemate at depth " << depth;
+        EXPECT_GT(v, -MATE_RANGE) << "not a mate at depth " << depth;
+        game->excluded_move[2] = 0;
+        EXPECT_EQ(table_entry(game->tt, game->board.hash_key), nullptr) << depth;
+        EXPECT_GT(search(-300, -299, depth, 2), -MATE_RANGE) << "with the move the position is no mate";
+    }
+}
+
+class ReductionTest : public SearchTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 // With only knights and kings no position after one white move recurs elsewhere in the
 // tree, so the table entry of the child of the first root move keeps the depth it was
-// searched with. The first move is searched to the full depth, however quiet.
+// searched with. The first move is searched to the full depth, however quiet, less the ply
+// that a node without a hash move loses from depth 4 (the root's and, from depth 4, the
+// child's own: the child stores the depth it searched).
 TEST_P(ReductionTest, FirstMoveIsNotReduced)
 {
-    const int depth = GetParam();
+    const int depth = GetParam().first, stored = GetParam().second;
     ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1"));
     movelist_t list;
     generate_moves(&list, game, white);
@@ -779,11 +805,12 @@ TEST_P(ReductionTest, FirstMoveIsNotReduced)
     make_move(game, first);
     const tt_entry_t* e = table_entry(game->tt, game->board.hash_key);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->depth, depth - 1);
+    EXPECT_EQ(e->depth, stored);
     unmake_move(game);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ReductionTest, ::testing::Values(2, 3, 4, 6));
+INSTANTIATE_TEST_SUITE_P(Depths, ReductionTest,
+                         ::testing::Values(std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 2}, std::pair{6, 3}));
 
 // The reduction (in 1/1024 ply) grows with the depth and with the move number; the search
 // itself never reduces the first move and keeps at least one ply of every reduced one.

@@ -584,6 +584,33 @@ TEST(UciPonder, PonderhitTurnsThePonderSearchIntoATimedOne)
 
 // ---------------------------------------------------------------------------
 
+// Each depth is reported once unless its line or score changes, and every best move that
+// leaves the opponent a reply comes with one to ponder on, even when the reported line ends
+// after the best move (the table gives the reply).
+TEST(UciGo, OneLinePerDepthAndAlwaysAReplyToPonderOn)
+{
+    const std::string positions[] = {"startpos", "startpos moves e2e4 e7e5 g1f3", std::string("fen ") + kiwipete,
+                                     "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+    engine_t e;
+    start_uci(e);
+    for (const std::string& position : positions) {
+        SCOPED_TRACE(position);
+        e.send("position " + position);
+        for (int search = 0; search < 3; search++) {  // the later ones with a warm table
+            e.send("go depth 7");
+            lines_t lines = e.until([](const std::string& l) { return starts_with(l, "bestmove"); }, "bestmove");
+            std::set<std::string> reported;
+            for (const std::string& l : lines) {
+                if (!starts_with(l, "info depth ")) continue;
+                // The line without its counters: depth, score and moves.
+                std::string key = l.substr(0, l.find(" nodes ")) + l.substr(l.find(" pv "));
+                EXPECT_TRUE(reported.insert(key).second) << "reported twice: " << l;
+            }
+            EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << joined(lines);
+        }
+    }
+}
+
 TEST(UciSession, QuitAndEndOfInputEndTheProgramFromEveryState)
 {
     struct end_case_t {
