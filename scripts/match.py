@@ -18,8 +18,8 @@ The clock that counts is the referee's: the time from "go" to "bestmove", with -
 --games N plays N games (N/2 pairs, rounded up) and prints Elo with its 95 % error from the
 pentanomial variance. --sprt tests elo0 against elo1 (logistic Elo) with alpha = beta = 0.05 on
 the pairs and stops once the LLR leaves about [-2.94, 2.94], or after --max-games; pairs already
-started are finished and counted. Progress after every pair: games, W/D/L, the pentanomial
-counts (pairs scoring 0, 1/2, 1, 3/2, 2 points for engine1), Elo +- error, LLR. All from
+started are finished and counted. SIGTERM or Ctrl-C end a series the same way, early, with
+the summary and the PGN. Progress after every pair: games, W/D/L, the pentanomial counts (pairs scoring 0, 1/2, 1, 3/2, 2 points for engine1), Elo +- error, LLR. All from
 engine1's view. Faults (illegal move, time loss, crash, false result, protocol) lose the game for
 the engine that made it and are counted for each engine; that engine is started afresh.
 
@@ -30,6 +30,7 @@ import os
 import queue
 import random
 import shutil
+import signal
 import sys
 import threading
 import time
@@ -207,19 +208,24 @@ def main():
         ("SPRT elo0 %g elo1 %g alpha %g beta %g, LLR bounds [%.2f, %.2f]" % (args.elo0, args.elo1, args.alpha,
                                                                            args.beta, lower, upper))
         if args.sprt else "%d games" % (2 * pairs)), flush=True)
+    def finish_early(signum, frame):
+        if not stop.is_set():
+            stop.set()
+            print("signal %d: finishing the pairs under way" % signum, flush=True)
+
+    # A run started in the background ignores SIGINT; SIGTERM (and SIGINT where it is not
+    # ignored) ends the series after the pairs under way, with the summary and the PGN.
+    signal.signal(signal.SIGTERM, finish_early)
+    if signal.getsignal(signal.SIGINT) is not signal.SIG_IGN:
+        signal.signal(signal.SIGINT, finish_early)
     start = time.monotonic()
     threads = [threading.Thread(target=worker, args=(args, jobs, tally, pgn, stop, names))
                for _ in range(max(1, args.concurrency))]
     for t in threads:
         t.start()
-    try:
-        for t in threads:
-            t.join()
-    except KeyboardInterrupt:
-        stop.set()
-        print("interrupted: finishing the pairs under way", flush=True)
-        for t in threads:
-            t.join()
+    for t in threads:
+        while t.is_alive():
+            t.join(0.5)  # a short wait, so that the main thread serves the signals
 
     if args.pgn:
         with open(args.pgn, "w") as f:

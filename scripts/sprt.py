@@ -21,7 +21,7 @@ Z95 = 1.959963984540054  # two-sided 95 % quantile of the normal distribution
 
 
 def score_to_elo(s):
-    return -400.0 * math.log10(1.0 / s - 1.0)
+    return -400.0 * math.log10(1.0 / s - 1.0) + 0.0  # + 0.0: no "-0.0" for an even score
 
 
 def elo_to_score(elo):

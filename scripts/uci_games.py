@@ -27,8 +27,9 @@ class EngineGone(Exception):
 class Uci:
     def __init__(self, command, options=()):
         self.command = command
+        # A session of its own: a Ctrl-C meant for the runner does not reach the engines mid-game.
         self.proc = subprocess.Popen(shlex.split(command), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                     stderr=subprocess.DEVNULL, text=True, bufsize=1, start_new_session=True)
         self.lines = queue.Queue()
         threading.Thread(target=self._reader, daemon=True).start()
         self.send("uci")

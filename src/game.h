@@ -95,6 +95,7 @@ struct game_t {
     int32_t moves_to_go;
     int32_t moves_per_control;
     int32_t extra_time;
+    int32_t pondered_ms;  // pondering before a ponder hit, counted against the soft limit
     int32_t clock_side;
     int32_t think_start_ply;
     uint64_t node_limit;  // moves searched; 0 = none

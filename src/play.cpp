@@ -64,7 +64,7 @@ shown_line_t last_shown;
 uint64_t last_shown_key;  // the position the last shown line is of
 
 // The depth of the last iteration when its thinking line was left out as a repeat (0 when
-// it was shown): the think's last depth is still shown when it ends.
+// it was shown): a think that ends by itself still shows the depth it reached.
 int held_depth;
 
 }  // namespace
@@ -277,6 +277,7 @@ struct think_state_t {
     uint64_t t0;      // where the times shown run from
     uint64_t t1;      // when the root move examination began
     uint64_t t_last;  // when the last iteration ended
+    time_use_t use;   // what the completed iterations say about the time the move needs
 };
 
 // Start of a think: the counters (and on the main thread the flags) are cleared. Returns
@@ -289,6 +290,7 @@ bool start_think(think_state_t& t)
     const int side = t.side;
     t.last->depth = 0;
     game->extra_time = 0;
+    game->pondered_ms = 0;
     game->ponder_move = 0;
     game->clock_side = side;
     game->think_start_ply = static_cast<int32_t>(game->ply);
@@ -606,6 +608,22 @@ void report_line(const think_state_t& t, int reported, int score)
 
 // Reporting an iteration: the summary line for the user, then the thinking line of each line
 // shown.
+// The one root line shown: a thinking line that would repeat the last one's score, time
+// and moves is held back (a think that ends by itself still shows its last depth).
+void report_one_line(const think_state_t& t, int reported, int score)
+{
+    game_t* game = t.game;
+    const uint64_t centiseconds = (now_us() - t.t0) / 10000;
+    held_depth = 0;
+    if (game->out_thinking && last_shown.repeated_by(game, score, centiseconds)) {
+        held_depth = reported;
+        if (game->out_report)
+            game->out_report(game, reported, score);
+        return;
+    }
+    report_line(t, reported, score);
+}
+
 void report_iteration(const think_state_t& t, int reported)
 {
     // A helper thread shows nothing, and must not touch the main thread's record of lines.
@@ -622,17 +640,7 @@ void report_iteration(const think_state_t& t, int reported)
         print_line_tail(game);
     }
     if (t.lines == 1) {
-        // A thinking line that would repeat the last one's score, time and moves is held back
-        // (the think's last depth is still shown at its end).
-        const uint64_t centiseconds = (now_us() - t.t0) / 10000;
-        held_depth = 0;
-        if (game->out_thinking && last_shown.repeated_by(game, t.best_score, centiseconds)) {
-            held_depth = reported;
-            if (game->out_report)
-                game->out_report(game, reported, t.best_score);
-            return;
-        }
-        report_line(t, reported, t.best_score);
+        report_one_line(t, reported, t.best_score);
         return;
     }
     // Several lines: each in turn as the root line, numbered, best first. A limited level
@@ -646,6 +654,11 @@ void report_iteration(const think_state_t& t, int reported)
     }
     const int asked = option_value(OPTION_MULTIPV);
     const int shown = asked < shown_lines.count ? asked : shown_lines.count;
+    if (asked == 1) {  // the candidates of a limited level or of random mode: one line shown
+        load_line(game, shown_lines.line[0]);
+        report_one_line(t, reported, shown_lines.line[0].score);
+        return;
+    }
     for (int k = 0; k < shown; k++) {
         load_line(game, shown_lines.line[k]);
         game->report_line_number = asked > 1 ? k + 1 : 0;
@@ -665,12 +678,25 @@ void order_by_effort(think_state_t& t)
     sort_order(root.order, t.legal, root.effort);
 }
 
+// Whether no further iteration starts for lack of time: on the clock once the time used
+// (pondering included) passes the soft limit, which the iterations so far set; with a fixed
+// time per move, or in an infinite search, once half the move's budget is spent.
+bool past_soft_limit(think_state_t& t)
+{
+    game_t* game = t.game;
+    if (on_the_clock(game))
+        return used_ms(game) >= soft_time_limit(game, &t.use);
+    return elapsed_ms(game) > move_budget(game) / 2;
+}
+
 // The stop rules after iteration d, in order: a mate found that no deeper iteration can
-// shorten, a stopped search, a line of the interface that stops it, half the move's budget
-// spent, the depth limit. True when the think ends.
+// shorten, a stopped search, a line of the interface that stops it, the soft time limit
+// passed, the depth limit. True when the think ends.
 bool think_is_over(think_state_t& t, int d)
 {
     game_t* game = t.game;
+    if (!game->search_aborted)
+        note_iteration(&t.use, t.root->list.moves[t.best], t.best_score);
     if (t.best_score > MATE_KILLER_THRESHOLD || t.best_score < -MATE_KILLER_THRESHOLD) {
         int m = MATE - (t.best_score < 0 ? -t.best_score : t.best_score);
         if (t.mate_plies == 0 || m < t.mate_plies)
@@ -690,7 +716,7 @@ bool think_is_over(think_state_t& t, int d)
     }
     // A line served by the hook may have moved the move clock's start (a pause, a ponder hit).
     t.t0 = game->think_start;
-    if (game->time_up_check && elapsed_ms(game) > move_budget(game) / 2)
+    if (game->time_up_check && past_soft_limit(t))
         return true;
     if (d + 1 >= t.depth_limit) {
         if (t.main_thread)
@@ -813,7 +839,9 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         if (think_is_over(t, d))
             break;
     }
-    if (main_thread && held_depth && game->out_thinking)
+    // A think that ended by itself shows the depth it reached; one that a line or the clock
+    // stopped has nothing new to show.
+    if (main_thread && held_depth && game->out_thinking && !game->search_aborted)
         print_thinking_line(t, held_depth, t.best_score);
     if (main_thread) {
         adopt_helper_result(t);
@@ -833,7 +861,7 @@ strength_t playing_strength(const game_t* game)
     const strength_t full = {false, 0, 1, 0};
     if (game->analyse_mode)
         return full;
-    strength_t s = current_strength();
+    strength_t s = current_strength(game->variant_name);
     if (!s.limited && game->random_mode)
         s = random_mode_strength();
     return s;
@@ -873,6 +901,7 @@ bool ponder_hit(game_t* game, uint64_t start_us)
     if (game->time_up_check == input_time_up)
         game->time_up_check = pondering.saved.time_up_check;
     game->extra_time = 0;
+    count_pondering(game, start_us);
     game->think_start = start_us;
     nodes_shown_from = game->moves_searched;
     return true;

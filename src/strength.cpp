@@ -1,6 +1,7 @@
 #include "strength.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "options.h"
 #include "platform.h"
@@ -35,6 +36,33 @@ constexpr strength_table_t strength_table = {
     /* random_lines */ 3,
 };
 
+// The same UCI_Elo is another strength in each variant: the games against Fairy-Stockfish put
+// the levels 1200, 1600 and 2000 of a variant at these chess levels (straight lines between
+// them and beyond), and the chess level sets the budget and the noise. Chess itself, and a
+// variant not listed, play the number as it is.
+struct variant_scale_t {
+    const char* variant;  // the game's variant name
+    int at_1200, at_1600, at_2000;
+};
+
+constexpr variant_scale_t variant_scales[] = {
+    {"Spartan chess", 1150, 1500, 1750},   // full strength scored 90 % against Fairy-Stockfish at 2000
+    {"Seirawan chess", 1500, 1750, 2000},  // the chess level of 1200 scored 15 % against its 1200
+    {"Berolina chess", 1300, 1650, 1800},  // full strength 87.5 % at 2000, the chess 1200 32.5 %
+};
+
+int chess_level(int elo, const char* variant)
+{
+    for (const variant_scale_t& v : variant_scales) {
+        if (!variant || std::strcmp(variant, v.variant))
+            continue;
+        if (elo < 1600)
+            return v.at_1200 + (v.at_1600 - v.at_1200) * (elo - 1200) / 400;
+        return v.at_1600 + (v.at_2000 - v.at_1600) * (elo - 1600) / 400;
+    }
+    return elo;
+}
+
 uint64_t generator_state = 0;
 
 // xorshift64*: the choice has a generator of its own, so that the search's random numbers
@@ -53,10 +81,12 @@ uint64_t next_random()
 
 void strength_seed(uint64_t seed) { generator_state = seed ? seed : 0x9e3779b97f4a7c15ull; }
 
-strength_t current_strength()
+strength_t current_strength(const char* variant)
 {
     const strength_table_t& s = strength_table;
-    const int elo = option_value(OPTION_ELO);
+    int elo = chess_level(option_value(OPTION_ELO), variant);
+    if (elo < ELO_MIN)
+        elo = ELO_MIN;
     if (!option_value(OPTION_LIMIT_STRENGTH) || elo >= s.full_strength_elo)
         return {false, 0, 1, 0};
     const double above = static_cast<double>(elo - ELO_MIN);

@@ -12,8 +12,9 @@ struct strength_t {
     int noise_cp;       // the largest random bonus a line may get
 };
 
-// The level of UCI_Elo when UCI_LimitStrength is on; else full strength.
-strength_t current_strength();
+// The level of UCI_Elo when UCI_LimitStrength is on, in the variant of that name (the game's
+// variant_name; null: chess); else full strength.
+strength_t current_strength(const char* variant = nullptr);
 
 // The small noise of XBoard's random mode: the play varies among near-equal moves.
 strength_t random_mode_strength();

@@ -44,6 +44,21 @@ constexpr int64_t PERIOD_SPARE_MOVES = 2;
 // One measurement of the interface's overhead counts up to this much.
 constexpr int64_t LAG_SAMPLE_CAP_MS = 1000;
 
+// The time use of a think on the clock, in one table. Shares and factors in percent.
+struct time_use_numbers_t {
+    int64_t hard_factor;          // the hard limit: this many hundredths of the budget
+    int64_t soft_share;           // the soft limit: this share of the budget, before the factors
+    int64_t change_weight;        // a best-move change adds this to the instability
+    int64_t change_decay;         // each iteration keeps this share of the instability
+    int64_t instability_cap;      // the instability adds at most this much time
+    int64_t drop_weight;          // each centipawn of a score drop adds this much time
+    int64_t drop_cap;             // a score drop adds at most this much time
+    int32_t stable_after;         // iterations with the same best move before time is saved
+    int64_t stable_step;          // each further stable iteration saves this much
+    int64_t stable_floor;         // what the stable move keeps at least
+};
+constexpr time_use_numbers_t TIME_USE = {300, 50, 100, 50, 150, 1, 100, 3, 10, 60};
+
 // Milliseconds as a clock field holds them.
 int32_t clamp_ms(int64_t ms)
 {
@@ -104,6 +119,67 @@ int32_t move_budget(const game_t* game)
     return clamp_ms(budget < usable ? budget : usable);
 }
 
+bool on_the_clock(const game_t* game)
+{
+    return game->time_up_check && !game->fixed_move_time && !game->infinite_search;
+}
+
+int32_t hard_time_limit(const game_t* game)
+{
+    int64_t budget = move_budget(game);
+    if (!on_the_clock(game))
+        return clamp_ms(budget);
+    int side = game->clock_side & 1;
+    int64_t usable = game->time_left[side] - clock_reserve(game);
+    if (usable <= 0)
+        return 0;
+    if (game->moves_to_go > 1)
+        usable /= 2;
+    int64_t hard = budget * TIME_USE.hard_factor / 100;
+    return clamp_ms(hard < usable ? hard : usable > budget ? usable : budget);
+}
+
+void note_iteration(time_use_t* use, uint64_t best, int score)
+{
+    if (use->iterations > 0) {
+        use->instability = static_cast<int32_t>(use->instability * TIME_USE.change_decay / 100);
+        if (best != use->best) {
+            use->instability += static_cast<int32_t>(TIME_USE.change_weight);
+            use->stable = 0;
+        } else {
+            use->stable++;
+        }
+        use->drop = score < use->score ? use->score - score : 0;
+    }
+    use->best = best;
+    use->score = score;
+    use->iterations++;
+}
+
+int32_t soft_time_limit(const game_t* game, const time_use_t* use)
+{
+    int64_t percent = TIME_USE.soft_share;
+    int64_t unstable = use->instability < TIME_USE.instability_cap ? use->instability : TIME_USE.instability_cap;
+    int64_t drop = use->drop * TIME_USE.drop_weight;
+    drop = drop < TIME_USE.drop_cap ? drop : TIME_USE.drop_cap;
+    percent = percent * (100 + unstable) / 100 * (100 + drop) / 100;
+    if (use->stable > TIME_USE.stable_after) {
+        int64_t keep = 100 - (use->stable - TIME_USE.stable_after) * TIME_USE.stable_step;
+        percent = percent * (keep > TIME_USE.stable_floor ? keep : TIME_USE.stable_floor) / 100;
+    }
+    int64_t soft = move_budget(game) * percent / 100;
+    int64_t hard = hard_time_limit(game);
+    return clamp_ms(soft < hard ? soft : hard);
+}
+
+int32_t used_ms(const game_t* game) { return clamp_ms(int64_t{elapsed_ms(game)} + game->pondered_ms); }
+
+void count_pondering(game_t* game, uint64_t hit_us)
+{
+    int64_t pondered = hit_us > game->think_start ? static_cast<int64_t>((hit_us - game->think_start) / 1000) : 0;
+    game->pondered_ms = clamp_ms(pondered);
+}
+
 void note_engine_move(game_t* game)
 {
     game->last_move_ms = elapsed_ms(game);
@@ -126,7 +202,7 @@ void set_infinite_time(game_t* game) { game->time_up_check = input_time_up; }
 
 int fixed_time_up(game_t* game) { return elapsed_ms(game) >= game->fixed_move_time; }
 
-int clock_time_up(game_t* game) { return elapsed_ms(game) >= move_budget(game); }
+int clock_time_up(game_t* game) { return elapsed_ms(game) >= hard_time_limit(game); }
 
 int input_time_up(game_t*) { return input_waiting() ? 1 : 0; }
 

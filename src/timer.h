@@ -28,6 +28,42 @@ int64_t clock_reserve(const game_t* game);
 // less its reserve, plus most of the increment, never more than the clock less the reserve.
 int32_t move_budget(const game_t* game);
 
+// Whether the think runs on the clock (not a fixed time per move, not an infinite search or
+// pondering), whichever hook asks the clock: the UCI driver polls through its own.
+bool on_the_clock(const game_t* game);
+
+// The in-search stop on the clock (clock_time_up): milliseconds after which the think stops
+// within a poll, wherever it is. A few times the move's budget, so that an unstable move can
+// take more, never beyond the clock less its reserve, and, with moves to go, at most half of
+// what the period has left but the last move's.
+int32_t hard_time_limit(const game_t* game);
+
+// What the completed iterations of a think say about its move, for the soft limit.
+struct time_use_t {
+    uint64_t best;        // best move of the last completed iteration (0: none yet)
+    int32_t score;        // its score
+    int32_t iterations;   // completed iterations
+    int32_t stable;       // iterations in a row (after the first) that kept the best move
+    int32_t instability;  // best-move changes, recent ones weighing most (hundredths)
+    int32_t drop;         // centipawns the score fell in the last iteration (0 when it rose)
+};
+
+// A completed iteration's best move and score.
+void note_iteration(time_use_t* use, uint64_t best, int score);
+
+// Milliseconds of the move's time (elapsed and pondered) after which no further iteration
+// starts: a share of the budget, more when the best move changed or the score fell, less when
+// the best move has stayed for several iterations; never beyond the hard limit.
+int32_t soft_time_limit(const game_t* game, const time_use_t* use);
+
+// The time the think has used against its soft limit: since the move clock started, and the
+// pondering before a ponder hit.
+int32_t used_ms(const game_t* game);
+
+// A ponder hit read at hit_us: the time pondered until then counts against the soft limit;
+// the move clock (and so the hard limit) then starts at hit_us, where the engine's clock runs.
+void count_pondering(game_t* game, uint64_t hit_us);
+
 // Records the time of the move the engine has just chosen, for measuring the overhead.
 void note_engine_move(game_t* game);
 

@@ -380,6 +380,7 @@ void serve_search_line(char* text)
             pondering = false;
             game->infinite_search = 0;
             apply_time_limits(game);
+            count_pondering(game, now_us());
             start_move_clock(game);
         }
     } else if (same_word(word, "quit")) {

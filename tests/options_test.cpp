@@ -333,3 +333,22 @@ TEST(Wdl, FiguresAreConsistent)
 }
 
 }  // namespace
+
+namespace {
+
+// The same UCI_Elo is another strength in each variant: Spartan's scale is compressed (its
+// 2000 is a limited level where chess's is full strength), chess plays the number as it is.
+TEST_F(Options, EachVariantHasItsOwnScale)
+{
+    set(OPTION_LIMIT_STRENGTH, "true");
+    set(OPTION_ELO, "2000");
+    EXPECT_FALSE(current_strength("Chess").limited);
+    EXPECT_FALSE(current_strength(nullptr).limited);
+    EXPECT_TRUE(current_strength("Spartan chess").limited);
+    set(OPTION_ELO, "1600");
+    EXPECT_LT(current_strength("Spartan chess").nodes, current_strength("Chess").nodes);
+    EXPECT_GT(current_strength("Spartan chess").noise_cp, current_strength("Chess").noise_cp);
+    EXPECT_EQ(current_strength("Chess").nodes, current_strength("no such variant").nodes);
+}
+
+}  // namespace

@@ -1678,16 +1678,17 @@ TEST(ProtocolPonder, NodesAfterAHitCountFromTheHitAsTheTimeDoes)
     for (const thinking_t& t : after) EXPECT_LT(t.nodes, ponder_nodes) << joined(seen);
 }
 
-// A game in which the interface always plays the reply the engine expects (each one a
-// ponder hit): after every move the engine has a reply to ponder on, even when its line ends
-// after its own move (the table gives the reply), and its thinking never repeats a line.
-TEST(ProtocolPonder, EveryMoveLeavesAnExpectedReplyAndNoLineRepeats)
+// Plays a game in which the interface always plays the reply the engine expects; fails
+// when an engine move leaves no expected reply or two consecutive thinking lines show the
+// same score, time and moves.
+void play_expected_replies(bool random_mode)
 {
     engine_t e;
     e.start_xboard();
     e.send("hard");
     e.send("post");
     e.send("new");
+    if (random_mode) e.send("random");
     e.send("st 0.2");
     tracker_t tracker;
     ASSERT_TRUE(tracker.play("e2e4"));
@@ -1710,11 +1711,31 @@ TEST(ProtocolPonder, EveryMoveLeavesAnExpectedReplyAndNoLineRepeats)
         ASSERT_TRUE(tracker.play(mine));
         e.send(mine);
     }
-    std::vector<thinking_t> lines = thinking_of(all);
-    for (size_t i = 1; i < lines.size(); i++) {
-        const thinking_t &a = lines[i - 1], &b = lines[i];
-        EXPECT_FALSE(a.score == b.score && a.centiseconds == b.centiseconds && a.pv == b.pv)
-            << "depth " << a.depth << " and " << b.depth << " show the same line\n" << joined(all);
+    // Only the last line of a think that ended by itself (right before its move) may repeat
+    // the one before it but for its depth.
+    thinking_t a, b;
+    bool have_a = false;
+    for (size_t i = 0; i < all.size(); i++) {
+        if (!parse_thinking(all[i], &b)) continue;
+        const bool last_of_think = i + 1 < all.size() && is_move_line(all[i + 1]);
+        if (have_a && !last_of_think) {
+            EXPECT_FALSE(a.score == b.score && a.centiseconds == b.centiseconds && a.pv == b.pv)
+                << "depth " << a.depth << " and " << b.depth << " show the same line\n" << joined(all);
+        }
+        a = b;
+        have_a = true;
+    }
+}
+
+// A game of ponder hits: after every move the engine has a reply to ponder on, even when its
+// line ends after its own move (the table gives the reply), and its thinking never repeats a
+// line; also in random mode, which XBoard sets after "new" (the engine then chooses among
+// near-equal lines).
+TEST(ProtocolPonder, EveryMoveLeavesAnExpectedReplyAndNoLineRepeats)
+{
+    for (bool random_mode : {false, true}) {
+        SCOPED_TRACE(random_mode ? "random mode" : "plain");
+        play_expected_replies(random_mode);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <cstdint>
 
@@ -47,6 +48,28 @@ TEST_F(Clock, SettersInstallTheirChecks)
     set_infinite_time(game);
     EXPECT_EQ(game->time_up_check, input_time_up);
     EXPECT_EQ(game->fixed_move_time, 2500);
+}
+
+int other_poll(game_t*) { return 0; }
+
+// The clock's limits apply on the clock whichever hook polls it (the UCI driver's own), and
+// not with a fixed time per move, in an infinite search or without a time check.
+TEST_F(Clock, OnTheClockByModeNotByHook)
+{
+    EXPECT_FALSE(on_the_clock(game));  // a new game: fixed time
+    set_clock_time(game);
+    EXPECT_TRUE(on_the_clock(game));
+    game->time_up_check = other_poll;
+    EXPECT_TRUE(on_the_clock(game));
+    game->infinite_search = 1;
+    EXPECT_FALSE(on_the_clock(game));
+    game->infinite_search = 0;
+    set_fixed_time(game, 1000);
+    game->time_up_check = other_poll;
+    EXPECT_FALSE(on_the_clock(game));
+    set_clock_time(game);
+    game->time_up_check = nullptr;
+    EXPECT_FALSE(on_the_clock(game));
 }
 
 // Puts the engine (Black) on move with the given clock.
@@ -167,6 +190,123 @@ TEST_F(Clock, SuddenDeathIsSpreadOverTheGame)
     }
 }
 
+// The hard limit (the in-search stop): three budgets, within the clock less its reserve and,
+// with moves to go, within half of what the period has left but on its last move.
+TEST_F(Clock, HardLimit)
+{
+    struct {
+        const char* what;
+        int64_t time_left, increment;
+        int32_t moves_to_go;
+        int32_t hard;
+    } cases[] = {
+        {"40 moves to go: budget 7000", 300000, 0, 40, 21000},
+        {"2 moves to go: budget 2450, half of 9800 usable", 10000, 0, 2, 4900},
+        {"1 move to go: budget 316, 950 usable", 1000, 0, 1, 948},
+        {"sudden death, 1 minute: budget 1900", 60000, 0, 0, 5700},
+        {"increment: budget 3460", 60000, 2000, 0, 10380},
+        {"increment larger than the clock: budget 350, all usable", 400, 1000, 0, 350},
+        {"no time left", 0, 0, 0, 0},
+        {"clock overdrawn", -500, 1000, 0, 0},
+        {"largest clock and increment: the clock less its reserve", 2147483647, 2147483647, 0, 2104533975},
+    };
+    for (const auto& c : cases) {
+        set_clock(game, c.time_left, c.increment, c.moves_to_go);
+        EXPECT_EQ(hard_time_limit(game), c.hard) << c.what;
+        EXPECT_LE(move_budget(game), hard_time_limit(game)) << c.what;
+    }
+    set_fixed_time(game, 250);
+    EXPECT_EQ(hard_time_limit(game), 250);
+}
+
+// Whole games in which every move runs to its hard limit and the interface adds its overhead:
+// the clock never runs out, at sudden death, with an increment, with periods of moves.
+TEST_F(Clock, MovesAtTheHardLimitNeverFlag)
+{
+    struct {
+        const char* what;
+        int64_t base, increment;
+        int32_t period;  // moves per period, 0: none
+        int64_t overhead;
+        int moves;
+    } cases[] = {
+        {"1 min sudden death", 60000, 0, 0, 20, 130},
+        {"1 min sudden death, slow interface", 60000, 0, 0, 300, 60},
+        {"10 s + 0.1 s", 10000, 100, 0, 20, 300},
+        {"1 min + 1 s", 60000, 1000, 0, 20, 300},
+        {"40 moves in 1 min", 60000, 0, 40, 20, 200},
+        {"40 moves in 1 min, slow interface", 60000, 0, 40, 300, 200},
+        {"40 moves in 1 s", 1000, 0, 40, 5, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t t = c.base;
+        for (int move = 0; move < c.moves; move++) {
+            const int32_t to_go = c.period ? c.period - move % c.period : 0;
+            set_clock(game, t, c.increment, to_go, static_cast<int32_t>(c.overhead));
+            t -= hard_time_limit(game) + c.overhead;
+            ASSERT_GT(t, 0) << "flag at move " << move + 1;
+            t += c.increment;
+            if (c.period && to_go == 1) t += c.base;
+        }
+    }
+}
+
+// Iterations as (best move, score) -> the soft limit of a 1 min sudden-death move (budget
+// 1900 ms, hard limit 5700): half the budget, more after best-move changes and score drops,
+// less after several iterations with the same move.
+TEST_F(Clock, SoftLimitFollowsTheIterations)
+{
+    struct iteration_t {
+        uint64_t move;
+        int score;
+    };
+    struct {
+        const char* what;
+        std::vector<iteration_t> iterations;
+        int64_t time_left;
+        int32_t moves_to_go;
+        int32_t soft;
+    } cases[] = {
+        {"one iteration: half the budget", {{1, 0}}, 60000, 0, 950},
+        {"the same move 4 times: no saving yet", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, 60000, 0, 950},
+        {"the same move 5 times: a tenth saved", {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, 60000, 0, 855},
+        {"the same move 12 times: 60 % kept at least", std::vector<iteration_t>(12, {1, 0}), 60000, 0, 570},
+        {"a change: twice", {{1, 0}, {2, 0}}, 60000, 0, 1900},
+        {"a change, then the same: it fades", {{1, 0}, {2, 0}, {2, 0}}, 60000, 0, 1425},
+        {"changes piled up: capped", {{1, 0}, {2, 0}, {1, 0}, {2, 0}, {1, 0}}, 60000, 0, 2375},
+        {"a score drop of 40", {{1, 0}, {1, -40}}, 60000, 0, 1330},
+        {"a score rise", {{1, 0}, {1, 90}}, 60000, 0, 950},
+        {"a drop of 300: capped at twice", {{1, 0}, {1, -300}}, 60000, 0, 1900},
+        {"a change and a drop", {{1, 0}, {2, -100}}, 60000, 0, 3800},
+        {"changes and a drop, within the hard limit", {{1, 0}, {2, 0}, {1, -100}}, 10000, 2, 4900},
+    };
+    for (const auto& c : cases) {
+        set_clock(game, c.time_left, 0, c.moves_to_go);
+        time_use_t use = {};
+        for (const iteration_t& i : c.iterations) note_iteration(&use, i.move, i.score);
+        EXPECT_EQ(soft_time_limit(game, &use), c.soft) << c.what;
+        EXPECT_LE(soft_time_limit(game, &use), hard_time_limit(game)) << c.what;
+    }
+}
+
+// Time pondered before a hit counts against the soft limit; the move clock, and with it the
+// hard limit, starts at the hit.
+TEST_F(Clock, PonderingCountsAgainstTheSoftLimitOnly)
+{
+    set_clock(game, 60000, 0, 0);
+    const uint64_t hit = now_us();
+    game->think_start = hit - 3000000;  // pondering for 3 s
+    count_pondering(game, hit);
+    game->think_start = hit;
+    EXPECT_GE(used_ms(game), 3000);
+    EXPECT_LT(used_ms(game), 60000);
+    EXPECT_LT(elapsed_ms(game), 57000);
+    EXPECT_EQ(clock_time_up(game), 0);
+    count_pondering(game, hit - 1000);  // a hit before the think started counts nothing
+    EXPECT_LT(used_ms(game), 57000);
+}
+
 TEST_F(Clock, BudgetByMode)
 {
     game->time_left[0] = 300000;
@@ -202,11 +342,13 @@ TEST_F(Clock, ChecksCompareElapsedTime)
     start_move_clock(game);
     EXPECT_EQ(fixed_time_up(game), 0);
 
-    // Clock: a budget of 7000 ms.
+    // Clock: a budget of 7000 ms; the search stops at the hard limit, three budgets (21 s).
     set_clock_time(game);
     game->time_left[0] = 300000;
     game->moves_to_go = 40;
     game->think_start = now_us() - 8000000;
+    EXPECT_EQ(clock_time_up(game), 0);
+    game->think_start = now_us() - 22000000;
     EXPECT_EQ(clock_time_up(game), 1);
     start_move_clock(game);
     EXPECT_EQ(clock_time_up(game), 0);

@@ -360,7 +360,7 @@ TEST(UciPosition, OverlongLinesAreDroppedWhole)
 TEST(UciPosition, EveryOpeningOfTheStrengthTestsIsReadAndPlayable)
 {
     const std::pair<const char*, const char*> sets[] = {
-        {"normal", "chess"}, {"seirawan", "seirawan"}, {"berolina", "berolina"}};
+        {"normal", "chess"}, {"spartan", "spartan"}, {"seirawan", "seirawan"}, {"berolina", "berolina"}};
     engine_t e;
     start_uci(e);
     for (const auto& [file, uci_name] : sets) {

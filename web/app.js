@@ -187,13 +187,18 @@ async function newGame(fen) {
   renderMoves();
 }
 
+// The side to move after the first plies of the game.
+function sideToMove(plies) {
+  const blackFirst = game.fen && game.fen.trim().split(/\s+/)[1] === 'b';
+  return (plies + (blackFirst ? 1 : 0)) % 2 === 0 ? 'w' : 'b';
+}
+
 async function takeBack() {
   if (ui.busy || game.moves.length === 0) return;
   stopSearch();
   game.moves.pop();
   // Against the engine, back to a position with the player to move.
-  const sideAfter = n => ((game.fen && game.fen.split(/\s+/)[1] === 'b') ? 1 : 0) + n;
-  if (!analysing() && game.moves.length > 0 && (sideAfter(game.moves.length) % 2 === 0 ? 'w' : 'b') !== humanSide())
+  if (!analysing() && game.moves.length > 0 && sideToMove(game.moves.length) !== humanSide())
     game.moves.pop();
   game.quiet.length = game.moves.length + 1;
   game.over = null;

@@ -157,6 +157,21 @@ await check('take back and new game while the engine thinks', async () => {
   assert(s.moves.length === 0 && s.legal.length === 20, `new game shows ${s.moves.join(' ')}`);
   await clickMove('g1f3');
   await waitFor(() => tarnwick.game.moves.length === 2, 20000);
+  await yourTurn();
+  await page.click('#takeback');  // the engine's reply and the player's move
+  await idle();
+  s = await state();
+  assert(s.moves.length === 0 && s.side === 'w' && !s.thinking, `take back after the reply left ${s.moves.join(' ')}`);
+});
+
+await check('playing Black: the engine opens and the board is turned', async () => {
+  await setUp('spartan', 'black');
+  await yourTurn();
+  const s = await state();
+  const topLeft = await page.$$eval('#board rect', rs => rs.find(r => r.getAttribute('x') === '0' && r.getAttribute('y') === '0').dataset.square);
+  assert(s.moves.length === 1 && s.side === 'b' && topLeft === 'h1', `${s.moves.join(' ')}, ${s.side} to move, ${topLeft} top left`);
+  await page.select('#mode', 'white');
+  await idle();
 });
 
 await check('a Seirawan gating move by clicks', async () => {
