@@ -120,19 +120,21 @@ int perft_command(int argc, char** argv)
     return 0;
 }
 
-int bench_command(int depth, int threads)
+namespace {
+
+inline constexpr int BENCH_POSITIONS = sizeof bench_positions / sizeof bench_positions[0];
+
+// One pass of the bench positions at a thread count: each position's time to its depth
+// (microseconds) and nodes of every thread into us[] and nodes[]; the lines of each position
+// printed. Returns false when a game could not be created.
+bool bench_pass(int depth, uint64_t us[], uint64_t nodes[])
 {
-    if (!threads_set_cores(threads)) {
-        std::fprintf(stderr, "threads must be 1 to %d\n", MAX_CORES);
-        return 2;
-    }
-    uint64_t total = 0, t0 = now_us();
     int index = 0;
     for (const bench_position_t& p : bench_positions) {
         game_t* game = game_create(p.factory, 1u << 18);
         if (!game) {
             std::fprintf(stderr, "could not create a game\n");
-            return 1;
+            return false;
         }
         if (p.fen)
             fen_read(game, p.fen);
@@ -147,16 +149,79 @@ int bench_command(int depth, int threads)
             position_depth = 1;
         if (position_depth > MAX_SEARCH_DEPTH)
             position_depth = MAX_SEARCH_DEPTH;
+        const uint64_t t0 = now_us();
         bool played = think(game, position_depth);
-        const uint64_t nodes = game->nodes_visited + threads_helper_nodes();
+        us[index] = now_us() - t0;
+        nodes[index] = game->nodes_visited + threads_helper_nodes();
         char buf[16];
         const char* best = played ? move_to_coordinates(game->move_history[game->ply - 1], buf) : "(none)";
-        std::printf("position %2d  %-16s depth %2d  nodes %10" PRIu64 "  best %s\n", ++index, game->variant_name,
-                    position_depth, nodes, best);
-        total += nodes;
+        std::printf("position %2d  %-16s depth %2d  nodes %10" PRIu64 "  best %s\n", index + 1, game->variant_name,
+                    position_depth, nodes[index], best);
+        index++;
         game_free(game);
     }
-    uint64_t ms = (now_us() - t0) / 1000;
+    return true;
+}
+
+uint64_t median(const uint64_t values[], int n)
+{
+    uint64_t v[BENCH_POSITIONS];
+    for (int i = 0; i < n; i++)
+        v[i] = values[i];
+    std::qsort(v, static_cast<size_t>(n), sizeof v[0], [](const void* a, const void* b) {
+        const uint64_t x = *static_cast<const uint64_t*>(a), y = *static_cast<const uint64_t*>(b);
+        return (x > y) - (x < y);
+    });
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int bench_command(int depth, int threads)
+{
+    if (threads < 1 || threads > MAX_CORES) {
+        std::fprintf(stderr, "threads must be 1 to %d\n", MAX_CORES);
+        return 2;
+    }
+    // More than one thread: a pass at each count from one, doubling, up to the count asked
+    // for, so that the time to depth of each shows beside one thread's.
+    static uint64_t us[MAX_CORES + 1][BENCH_POSITIONS], nodes[MAX_CORES + 1][BENCH_POSITIONS];
+    int counts[MAX_CORES + 1], passes = 0;
+    for (int c = threads > 1 ? 1 : threads; c < threads; c *= 2)
+        counts[passes++] = c;
+    counts[passes++] = threads;
+    uint64_t total = 0, ms = 0;
+    for (int k = 0; k < passes; k++) {
+        threads_set_cores(counts[k]);
+        if (passes > 1)
+            std::printf("threads %d\n", counts[k]);
+        const uint64_t t0 = now_us();
+        if (!bench_pass(depth, us[k], nodes[k]))
+            return 1;
+        ms = (now_us() - t0) / 1000;
+        total = 0;
+        for (int i = 0; i < BENCH_POSITIONS; i++)
+            total += nodes[k][i];
+    }
+    if (passes > 1) {
+        // Time to depth: each position's time at one thread over its time at the count, the
+        // median of the positions (a median, as single positions vary much from run to run).
+        // Nodes per second beside it: far below the thread count times one thread's, the
+        // threads did not have a core each.
+        std::printf("\nthreads  time to depth ms  nodes        nodes/s     speed-up (median)\n");
+        for (int k = 0; k < passes; k++) {
+            uint64_t sum_us = 0, sum_nodes = 0, ratio[BENCH_POSITIONS];
+            for (int i = 0; i < BENCH_POSITIONS; i++) {
+                sum_us += us[k][i];
+                sum_nodes += nodes[k][i];
+                ratio[i] = us[k][i] ? us[0][i] * 1000 / us[k][i] : 1000;
+            }
+            const uint64_t r = median(ratio, BENCH_POSITIONS);
+            const uint64_t rate = sum_us ? sum_nodes * 1000000 / sum_us : 0;
+            std::printf("%7d  %16" PRIu64 "  %11" PRIu64 "  %10" PRIu64 "  %" PRIu64 ".%03" PRIu64 "\n", counts[k],
+                        sum_us / 1000, sum_nodes, rate, r / 1000, r % 1000);
+        }
+    }
     const uint64_t nps = ms ? total * 1000 / ms : 0;
     std::printf("Nodes searched: %" PRIu64 "\n", total);
     std::printf("Time: %" PRIu64 " ms, %" PRIu64 " nodes/s\n", ms, nps);

@@ -28,7 +28,8 @@ static_assert(sizeof(tt_entry_t) == 24, "a table entry takes 24 bytes");
 struct tt_slot_t {
     uint64_t check;  // key ^ move ^ data; 0 in a slot never written
     uint64_t move;
-    uint64_t data;   // score (low 32 bits), depth (next 16), bound (next 8), generation (top 8)
+    uint64_t data;   // score (low 32 bits), depth (next 16), bound (next 3), writer (next 5),
+                     // generation (top 8)
 };
 static_assert(sizeof(tt_slot_t) == sizeof(tt_entry_t), "a stored slot takes as much as an entry");
 
@@ -57,6 +58,14 @@ uint64_t tt_max_entries();
 // smaller than asked for.
 bool tt_set_size(game_t* game, uint64_t requested);
 
+// The index of the search thread running on this thread (0: the main thread, helpers from 1),
+// which the table records with each entry it writes.
+inline thread_local int tt_writer = 0;
+// Several threads search into the table: a store then keeps a deeper entry another thread
+// wrote in this search, and the victim in a full bucket is its shallowest entry. One thread
+// alone keeps the plain rules (and with them the node counts of a one-thread search).
+inline std::atomic<bool> tt_shared{false};
+
 inline void tt_new_search(tt_t* tt)
 {
     if (tt)
@@ -69,10 +78,11 @@ inline void tt_new_search(tt_t* tt)
 inline uint64_t tt_load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
 inline void tt_save(uint64_t& word, uint64_t value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
 
-inline uint64_t tt_pack(int score, int depth, int bound, uint8_t generation)
+inline uint64_t tt_pack(int score, int depth, int bound, uint8_t generation, int writer = 0)
 {
     return static_cast<uint32_t>(score) | static_cast<uint64_t>(static_cast<uint16_t>(depth)) << 32 |
-           static_cast<uint64_t>(static_cast<uint8_t>(bound)) << 48 | static_cast<uint64_t>(generation) << 56;
+           static_cast<uint64_t>(bound & 7) << 48 | static_cast<uint64_t>(writer & 31) << 51 |
+           static_cast<uint64_t>(generation) << 56;
 }
 
 // The entry a slot holds; a slot caught while being rewritten yields a key of no position.
@@ -84,7 +94,7 @@ inline tt_entry_t tt_read_slot(tt_slot_t* slot)
     e.move = move;
     e.score = static_cast<int32_t>(static_cast<uint32_t>(data));
     e.depth = static_cast<int16_t>(static_cast<uint16_t>(data >> 32));
-    e.bound = static_cast<uint8_t>(data >> 48);
+    e.bound = static_cast<uint8_t>(data >> 48 & 7);
     e.generation = static_cast<uint8_t>(data >> 56);
     return e;
 }
@@ -95,6 +105,10 @@ inline void tt_write_slot(tt_slot_t* slot, uint64_t key, move_t move, uint64_t d
     tt_save(slot->data, data);
     tt_save(slot->check, key ^ move ^ data);
 }
+
+// The search thread that last wrote the slot (0: the main thread), modulo 32. Read apart
+// from the entry: a slot rewritten meanwhile only misleads a replacement choice.
+inline int tt_slot_writer(tt_slot_t* slot) { return static_cast<int>(tt_load(slot->data) >> 51 & 31); }
 
 // Decoded copy of slot i (i < size + 3).
 inline tt_entry_t tt_slot(const tt_t* tt, uint64_t i) { return tt_read_slot(&tt->entries[i]); }
@@ -111,12 +125,23 @@ inline tt_entry_t* tt_probe(tt_t* tt, uint64_t key, tt_entry_t* found)
             if (found->generation != tt->generation) {
                 found->generation = tt->generation;
                 tt_write_slot(&bucket[i], key, found->move,
-                              tt_pack(found->score, found->depth, found->bound, found->generation));
+                              tt_pack(found->score, found->depth, found->bound, found->generation,
+                                      tt_slot_writer(&bucket[i])));
             }
             return found;
         }
     }
     return nullptr;
+}
+
+// Whether a store of the same position by this thread keeps the entry another thread wrote
+// in the same search: it is deeper, and exact unless the new one is not either. Without
+// this, a helper a few plies behind would overwrite the main thread's deep result with a
+// shallow one a moment after it was stored.
+inline bool tt_keeps_other_thread_entry(const tt_t* tt, const tt_entry_t& old, int writer, int depth, int bound)
+{
+    return writer != (tt_writer & 31) && old.generation == tt->generation && old.depth > depth &&
+           (old.bound == BOUND_EXACT || bound != BOUND_EXACT);
 }
 
 inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, move_t move)
@@ -125,17 +150,32 @@ inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, mo
         return;
     tt_slot_t* bucket = tt->entries + (key & (tt->size - 1));
     tt_entry_t e[3] = {tt_read_slot(&bucket[0]), tt_read_slot(&bucket[1]), tt_read_slot(&bucket[2])};
+    const bool shared = tt_shared.load(std::memory_order_relaxed);
     int slot = -1;
     for (int i = 0; i < 3 && slot < 0; i++)
         if (e[i].key == key)
             slot = i;
+    if (slot >= 0 && shared && tt_keeps_other_thread_entry(tt, e[slot], tt_slot_writer(&bucket[slot]), depth, bound))
+        return;
     for (int i = 0; i < 3 && slot < 0; i++)
         if (e[i].generation < tt->generation && e[i].depth < 1000)
             slot = i;
-    for (int i = 0; i < 3 && slot < 0; i++)
-        if (e[i].depth < 1000)
-            slot = i;
+    if (!shared) {
+        for (int i = 0; i < 3 && slot < 0; i++)
+            if (e[i].depth < 1000)
+                slot = i;
+    } else if (slot < 0) {
+        // Every entry is of this search: the shallowest goes, a bound before an exact score.
+        int worth = 0;
+        for (int i = 0; i < 3; i++) {
+            const int w = e[i].depth * 2 + (e[i].bound == BOUND_EXACT);
+            if (e[i].depth < 1000 && (slot < 0 || w < worth)) {
+                slot = i;
+                worth = w;
+            }
+        }
+    }
     if (slot < 0)
         return;
-    tt_write_slot(&bucket[slot], key, move, tt_pack(score, depth, bound, tt->generation));
+    tt_write_slot(&bucket[slot], key, move, tt_pack(score, depth, bound, tt->generation, tt_writer));
 }

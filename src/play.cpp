@@ -51,10 +51,15 @@ struct pondering_t {
 };
 pondering_t pondering;
 
+// The counts of the search over every thread: the main thread's own and what the helpers
+// have published (only the main thread's record prints).
+uint64_t all_moves(const game_t* game) { return game->moves_searched + threads_moves_now(); }
+uint64_t all_nodes(const game_t* game) { return game->nodes_visited + threads_nodes_now(); }
+
 // The thinking lines count their nodes from where their times run: the think's start, or
 // the ponder hit that restarted the move clock.
 uint64_t nodes_shown_from;
-uint64_t shown_nodes(const game_t* game) { return game->moves_searched - nodes_shown_from; }
+uint64_t shown_nodes(const game_t* game) { return all_moves(game) - nodes_shown_from; }
 
 // The last thinking line of the think: iterations that the table settles at once (as when
 // pondering after a search of the same line) would repeat its score and line at the same
@@ -171,7 +176,7 @@ void print_change_line(game_t* game, const char* mark, int reported, uint64_t t0
     if (!game->out_print)
         return;
     game->out_print("<%2d>   %s   % 7.2f %8d  %+7.2f -> %+7.2f %2d /%2d ", reported, mark, seconds_since(t0),
-                    static_cast<int>(game->nodes_visited), old_score / 100.0, v / 100.0, old_len, old_qdepth);
+                    static_cast<int>(all_nodes(game)), old_score / 100.0, v / 100.0, old_len, old_qdepth);
     print_line_tail(game);
 }
 
@@ -294,8 +299,10 @@ bool start_think(think_state_t& t)
     game->ponder_move = 0;
     game->clock_side = side;
     game->think_start_ply = static_cast<int32_t>(game->ply);
-    if (t.main_thread)
+    if (t.main_thread) {
         game->search_aborted = false;  // a helper's flag is cleared before it is woken
+        threads_clear_counts();
+    }
     game->nodes_visited = game->moves_searched = 0;
     game->tt_hits = game->branches_pruned = 0;
     if (t.main_thread) {
@@ -631,11 +638,10 @@ void report_iteration(const think_state_t& t, int reported)
         return;
     game_t* game = t.game;
     if (game->out_print) {
-        double ebr = game->nodes_visited
-                         ? static_cast<double>(game->moves_searched) / static_cast<double>(game->nodes_visited)
-                         : 0.0;
+        const uint64_t nodes = all_nodes(game);
+        double ebr = nodes ? static_cast<double>(all_moves(game)) / static_cast<double>(nodes) : 0.0;
         game->out_print("[%2d] %+7.2f % 7.2f %8d     (EBR=%5.2f)     %2d /%2d ", reported, t.best_score / 100.0,
-                        seconds_since(t.t0), static_cast<int>(game->nodes_visited), ebr, game->pv_len[0],
+                        seconds_since(t.t0), static_cast<int>(nodes), ebr, game->pv_len[0],
                         game->pv_qdepth[0]);
         print_line_tail(game);
     }
@@ -708,8 +714,12 @@ bool think_is_over(think_state_t& t, int d)
         if (t.mate_plies <= d || game->pv_len[0] == t.mate_plies)
             return true;
     }
-    if (game->search_aborted)
+    if (game->search_aborted) {
+        // A helper that completed the depth limit ended the search.
+        if (t.main_thread && threads_goal_reached())
+            depth_limit_reached = true;
         return true;
+    }
     if (game->input_hook && (game->input_hook(game) & 0xff)) {
         game->search_aborted = true;  // stopped by a line, as a stop inside the search would be
         return true;
@@ -726,26 +736,29 @@ bool think_is_over(think_state_t& t, int d)
     return false;
 }
 
-// The helpers stop; the move is the main thread's best, unless a helper completed a deeper
-// iteration (within the depth limit).
-void adopt_helper_result(think_state_t& t)
+// The helpers stop; the move is the one the threads vote for (within the depth limit), with
+// the expected reply of the thread whose result won. The main thread's own result is its
+// best move so far, which may come from the iteration it was in.
+void adopt_voted_result(think_state_t& t)
 {
     threads_stop_search();
     if (t.lines > 1)
         return;  // the lines shown are the main thread's: the move is the best of them
-    const iteration_result_t* deeper = threads_deeper_result(t.last->depth);
-    if (!deeper || deeper->depth > t.depth_limit)
-        return;
     game_t* game = t.game;
     root_t& root = *t.root;
+    const move_t current = root.list.moves[t.best];
+    const iteration_result_t mine = {t.last->depth, current, game->pv_len[0] > 1 ? game->pv[1][0] : 0, t.best_score};
+    const iteration_result_t* won = threads_vote(&mine, t.depth_limit);
+    if (!won || won->move == current)
+        return;
     for (int j = 0; j < t.legal; j++) {
-        if (root.list.moves[root.order[j]] != deeper->move)
+        if (root.list.moves[root.order[j]] != won->move)
             continue;
         t.best = root.order[j];
-        root.move_score[t.best] = deeper->score;
-        game->pv[0][0] = deeper->move;
-        game->pv[1][0] = deeper->reply;
-        game->pv_len[0] = deeper->reply ? 2 : 1;
+        root.move_score[t.best] = won->score;
+        game->pv[0][0] = won->move;
+        game->pv[1][0] = won->reply;
+        game->pv_len[0] = won->reply ? 2 : 1;
         break;
     }
 }
@@ -777,7 +790,8 @@ bool finish_think(const think_state_t& t, bool analysing)
     if (game->out_print) {
         char text[256];
         uint64_t us = (t.iterated ? t.t_last : t.t1) - t.t0;
-        uint64_t probes = game->nodes_visited + static_cast<uint64_t>(game->tt_hits > 0 ? game->tt_hits : 0);
+        const uint64_t nodes = all_nodes(game);
+        uint64_t probes = nodes + static_cast<uint64_t>(game->tt_hits > 0 ? game->tt_hits : 0);
         double hit_rate = probes ? 100.0 * game->tt_hits / static_cast<double>(probes) : 0.0;
         double nps = us ? static_cast<double>(probes) * 1e6 / static_cast<double>(us) : 0.0;
         game->out_print(" --> %s %.2f\n", move_to_text(best, text), t.root->move_score[t.best] / 100.0);
@@ -785,7 +799,7 @@ bool finish_think(const think_state_t& t, bool analysing)
         game->out_print("\n");
         game->out_print("%" PRIu64 " nodes visited (%d [%.2f%%] in transposition table), %g nodes/s\n"
                         "%d branches pruned\n%" PRIu64 " moves searched\n",
-                        game->nodes_visited, game->tt_hits, hit_rate, nps, game->branches_pruned, game->moves_searched);
+                        nodes, game->tt_hits, hit_rate, nps, game->branches_pruned, all_moves(game));
     }
     if (t.main_thread && !analysing && !game->analyse_mode) {
         if (!game->infinite_search)
@@ -829,9 +843,13 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
         return false;
     // A limited level thinks alone: helpers would search more than its budget.
     if (main_thread && t.depth_limit > 1 && !strength.limited)
-        threads_start_search(game);
+        threads_start_search(game, t.depth_limit);
     for (int d = first_depth, reported = first_depth + 1; t.depth_limit > 1; d++, reported++) {
+        if (d + 1 < t.depth_limit && threads_skips_iteration(d))
+            continue;
         search_iteration(t, d, reported);
+        if (!main_thread && !game->search_aborted)
+            threads_completed(reported);
         // Times shown run from the move clock's start: a pause or a ponder hit moved it.
         t.t0 = game->think_start;
         report_iteration(t, reported);
@@ -844,7 +862,7 @@ bool run_think(game_t* game, int depth_limit, root_t& root, bool main_thread, in
     if (main_thread && held_depth && game->out_thinking && !game->search_aborted)
         print_thinking_line(t, held_depth, t.best_score);
     if (main_thread) {
-        adopt_helper_result(t);
+        adopt_voted_result(t);
         choose_among_lines(t);
     }
     return finish_think(t, analysing);
@@ -903,7 +921,7 @@ bool ponder_hit(game_t* game, uint64_t start_us)
     game->extra_time = 0;
     count_pondering(game, start_us);
     game->think_start = start_us;
-    nodes_shown_from = game->moves_searched;
+    nodes_shown_from = all_moves(game);
     return true;
 }
 

@@ -6,18 +6,30 @@
 #include "evaluate.h"
 #include "search_params.h"
 #include "see.h"
+#include "threads.h"
 
 // ---------------------------------------------------------------------------
 // Shared search state
 
 bool search_should_stop(game_t* game)
 {
-    if (game->node_limit && game->moves_searched == game->node_limit)
-        game->search_aborted = true;
+    // The limit counts the helpers' moves too (only the main thread's record has one); they
+    // publish theirs in steps, so the sum may pass the limit between two nodes. The main
+    // thread's own count alone is compared for equality, as it always was.
+    if (game->node_limit) {
+        const uint64_t helpers = threads_moves_now();
+        if (helpers ? game->moves_searched + helpers >= game->node_limit : game->moves_searched == game->node_limit)
+            game->search_aborted = true;
+    }
     // The interface's waiting lines first (they may stop the search), then the clock. Only
-    // the main thread's record has these hooks; a helper stops by its record's flag.
+    // the main thread's record has these hooks; a helper stops by its record's flag, and
+    // publishes its counts here.
     if ((game->nodes_visited & (POLL_INTERVAL - 1)) == 0) {
-        if (game->input_hook && game->input_hook(game))
+        if (tt_writer)
+            threads_poll(game);
+        else if (threads_goal_reached())
+            game->search_aborted = true;  // a helper completed the depth limit
+        else if (game->input_hook && game->input_hook(game))
             game->search_aborted = true;
         else if (game->time_up_check && game->time_up_check(game))
             game->search_aborted = true;

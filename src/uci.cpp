@@ -329,8 +329,9 @@ void report_line(game_t* g, int depth, int score)
         return;
     text_line_t out;
     uint64_t ms = (now_us() - go_start_us) / 1000;
-    // Nodes as the XBoard thinking line and the node limit count them: moves searched.
-    uint64_t nodes = g->moves_searched;
+    // Nodes as the XBoard thinking line and the node limit count them: moves searched, by
+    // every thread.
+    uint64_t nodes = g->moves_searched + threads_moves_now();
     uint64_t nps = ms ? nodes * 1000 / ms : nodes * 1000;
     out.add("info depth %d seldepth %d ", depth, pv_len > depth ? pv_len : depth);
     if (g->report_line_number > 0)

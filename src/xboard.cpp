@@ -858,6 +858,7 @@ pass_e cmd_pause(const char*)
     }
     const activity_e paused_activity = activity;
     uint64_t t0 = now_us();
+    threads_pause(true);
     while (search_stop == NO_STOP && activity == paused_activity) {
         if (!room_for_a_line()) {
             search_stop = STOP_MOVE_NOW;
@@ -873,6 +874,7 @@ pass_e cmd_pause(const char*)
         if (!exact(text, "pause"))
             take_line(game, text, now_us());
     }
+    threads_pause(false);
     // A ponder hit during the pause has started the move clock itself.
     if (game && activity == paused_activity)
         game->think_start += now_us() - t0;

@@ -315,3 +315,92 @@ TEST_F(Table, DeepSlotsAreKept)
 }
 
 }  // namespace
+
+namespace {
+
+// Stores by several search threads: the writer of a store is the thread index the table
+// records (tt_writer), and the table is shared while helpers exist (tt_shared).
+class SharedTable : public Table {
+protected:
+    void TearDown() override
+    {
+        tt_shared = false;
+        tt_writer = 0;
+        Table::TearDown();
+    }
+    void store_as(int writer, uint64_t k, int depth, int score, int bound)
+    {
+        tt_writer = writer;
+        tt_store(tt, k, depth, score, bound, 0);
+        tt_writer = 0;
+    }
+};
+
+struct same_position_case_t {
+    const char* note;
+    bool shared;
+    int first_writer, first_depth, first_bound;
+    bool new_search;  // a search began between the two stores
+    int second_writer, second_depth, second_bound;
+    bool second_kept;  // the entry is the second store's afterwards
+};
+
+// A store of a position already in the table, after another thread's: the deeper entry of
+// the same search stays (exact unless the new one is exact too); everything else replaces,
+// and one thread alone always replaces.
+TEST_F(SharedTable, StoreOfTheSamePositionKeepsAnotherThreadsDeeperEntry)
+{
+    const same_position_case_t cases[] = {
+        {"another thread's deeper exact entry stays", true, 0, 12, BOUND_EXACT, false, 1, 5, BOUND_LOWER, false},
+        {"another thread's deeper bound stays over a bound", true, 2, 12, BOUND_UPPER, false, 1, 5, BOUND_LOWER, false},
+        {"an exact score replaces a deeper bound", true, 2, 12, BOUND_UPPER, false, 1, 5, BOUND_EXACT, true},
+        {"a deeper exact entry stays over an exact one", true, 0, 12, BOUND_EXACT, false, 3, 5, BOUND_EXACT, false},
+        {"the same thread replaces its own entry", true, 1, 12, BOUND_EXACT, false, 1, 5, BOUND_LOWER, true},
+        {"a deeper store replaces", true, 0, 5, BOUND_EXACT, false, 1, 12, BOUND_LOWER, true},
+        {"an entry of an earlier search is replaced", true, 0, 12, BOUND_EXACT, true, 1, 5, BOUND_LOWER, true},
+        {"one thread alone always replaces", false, 0, 12, BOUND_EXACT, false, 1, 5, BOUND_LOWER, true},
+    };
+    for (const same_position_case_t& c : cases) {
+        tt_free(tt);
+        tt = tt_new(16);
+        ASSERT_NE(tt, nullptr);
+        tt_shared = c.shared;
+        tt_new_search(tt);
+        store_as(c.first_writer, key(5, 1), c.first_depth, 100, c.first_bound);
+        if (c.new_search) tt_new_search(tt);
+        store_as(c.second_writer, key(5, 1), c.second_depth, 200, c.second_bound);
+        const tt_entry_t* e = table_entry(tt, key(5, 1));
+        ASSERT_NE(e, nullptr) << c.note;
+        EXPECT_EQ(e->score, c.second_kept ? 200 : 100) << c.note;
+        EXPECT_EQ(e->depth, c.second_kept ? c.second_depth : c.first_depth) << c.note;
+        EXPECT_EQ(e->bound, c.second_kept ? c.second_bound : c.first_bound) << c.note;
+        // A probe that refreshes the entry's generation keeps its writer.
+        tt_new_search(tt);
+        ASSERT_NE(table_entry(tt, key(5, 1)), nullptr);
+        EXPECT_EQ(tt_slot_writer(&tt->entries[slot_of(key(5, 1))]), c.second_kept ? c.second_writer : c.first_writer)
+            << c.note;
+    }
+}
+
+// A full bucket of this search: one thread keeps taking the first slot (its old rule); a
+// shared table gives up the shallowest entry, a bound before an exact score of that depth.
+TEST_F(SharedTable, FullBucketOfTheSearchGivesUpItsShallowestEntry)
+{
+    for (bool shared : {false, true}) {
+        tt_free(tt);
+        tt = tt_new(16);
+        ASSERT_NE(tt, nullptr);
+        tt_shared = shared;
+        tt_new_search(tt);
+        store_as(0, key(5, 1), 9, 0, BOUND_EXACT);
+        store_as(1, key(5, 2), 3, 0, BOUND_EXACT);
+        store_as(2, key(5, 3), 3, 0, BOUND_LOWER);
+        store_as(1, key(5, 4), 7, 0, BOUND_EXACT);
+        EXPECT_EQ(table_entry(tt, key(5, 1)) == nullptr, !shared) << shared;
+        EXPECT_NE(table_entry(tt, key(5, 2)), nullptr) << shared;
+        EXPECT_EQ(table_entry(tt, key(5, 3)) == nullptr, shared) << shared;
+        EXPECT_NE(table_entry(tt, key(5, 4)), nullptr) << shared;
+    }
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <ostream>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -103,6 +105,42 @@ TEST_F(ThreadsTest, CoresStartsHelpersOnceAndIgnoresCountsOutOfRange)
     ASSERT_TRUE(threads_set_cores(1));
     EXPECT_EQ(thread_ids(), alone);
 }
+
+// ---------------------------------------------------------------------------
+// The vote
+
+struct vote_case_t {
+    const char* note;
+    std::vector<iteration_result_t> results;
+    int winner;  // index in results
+};
+void PrintTo(const vote_case_t& c, std::ostream* os) { *os << c.note; }
+
+class VoteTest : public ::testing::TestWithParam<vote_case_t> {};
+
+// Moves 1, 2 and 3 stand for three root moves; a result is {depth, move, reply, score}.
+TEST_P(VoteTest, MoveWithMostVotesWinsWithTheReplyOfItsThread)
+{
+    const vote_case_t& c = GetParam();
+    std::vector<const iteration_result_t*> pointers;
+    for (const iteration_result_t& r : c.results) pointers.push_back(&r);
+    const iteration_result_t* won = threads_vote_among(pointers.data(), static_cast<int>(pointers.size()));
+    ASSERT_NE(won, nullptr);
+    EXPECT_EQ(won, &c.results[static_cast<size_t>(c.winner)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, VoteTest,
+    ::testing::Values(
+        vote_case_t{"one result", {{10, 1, 11, 30}}, 0},
+        vote_case_t{"two threads of one move outvote a deeper one", {{12, 1, 11, 30}, {11, 2, 21, 25}, {11, 2, 22, 25}}, 1},
+        vote_case_t{"of the same move the deeper thread gives the reply", {{10, 2, 21, 20}, {12, 2, 22, 20}, {11, 1, 11, 10}}, 1},
+        vote_case_t{"a higher score at the same depth wins", {{10, 1, 11, 0}, {10, 2, 21, 80}}, 1},
+        vote_case_t{"a proven win beats the votes", {{14, 1, 11, 50}, {14, 1, 12, 50}, {9, 3, 31, 15990}}, 2},
+        vote_case_t{"a shorter win beats a longer", {{12, 1, 11, 15980}, {10, 2, 21, 15990}}, 1},
+        vote_case_t{"on a tie the first result (the main thread's) stays", {{10, 1, 11, 40}, {10, 2, 21, 40}}, 0}));
+
+TEST(Vote, NoResultNoWinner) { EXPECT_EQ(threads_vote_among(nullptr, 0), nullptr); }
 
 // ---------------------------------------------------------------------------
 // A helper's record
@@ -226,6 +264,31 @@ TEST_F(ThreadsTest, ThinkWithHelpersPlaysALegalMoveAndKeepsTheHistory)
         unmake_move(game);
         EXPECT_EQ(board_difference(before, game->board), "");
     }
+}
+
+// A node limit counts the moves of every thread: the search ends when all of them together
+// reach it, over by what the helpers search between two publications of their counts and
+// until they see the stop (four threads that each counted only their own would pass it
+// several times over).
+TEST_F(ThreadsTest, NodeLimitCountsTheMovesOfEveryThread)
+{
+    ASSERT_TRUE(threads_set_cores(4));
+    game = quiet_game(new_chess_game, positions[0].fen);
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game_reserve_history(game));
+    const uint64_t limit = 300000;
+    game->node_limit = limit;
+    ASSERT_TRUE(think(game, MAX_SEARCH_DEPTH));
+    const uint64_t total = game->moves_searched + threads_moves_now();
+    EXPECT_GE(total, limit);
+    EXPECT_LE(total, limit + limit / 4) << "main thread " << game->moves_searched;
+
+    // Alone again, the main thread has the whole limit: the helpers' counts of the last
+    // search are not carried over.
+    unmake_move(game);
+    ASSERT_TRUE(threads_set_cores(1));
+    ASSERT_TRUE(think(game, MAX_SEARCH_DEPTH));
+    EXPECT_GE(game->moves_searched, limit);
 }
 
 // At one core the search is the one of a single thread: helpers that ran before leave
@@ -370,6 +433,53 @@ TEST(ParallelProtocol, AnalysisWithHelpersFollowsMovesUndoCoresAndNew)
     e.send("moves");
     lines_t moves = e.sync();
     EXPECT_EQ(moves, tracker_t().moves_listing()) << "the board of a new game";
+    e.send("quit");
+    EXPECT_EQ(e.exit_status(), 0);
+}
+
+// Processor time of a process so far, in clock ticks (user and system).
+long cpu_ticks(int pid)
+{
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char buf[1024] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return -1;
+    long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
+    return utime + stime;
+}
+
+// "pause" during a think holds the helpers as well as the main thread: the process spends
+// far less processor time paused than searching (were the helpers left running, three of its
+// four threads would go on), and after "resume" Move Now still brings the move. Relative to
+// the same process's searching, so that a busy machine slows both alike.
+TEST(ParallelProtocol, PauseHoldsTheHelpersUntilResume)
+{
+    engine_t e;
+    e.start_xboard();
+    e.send("cores 4");
+    e.send("post");
+    tracker_t tracker;
+    start_long_search(e);
+    const auto ticks_in = [&](int ms) {
+        const long before = cpu_ticks(e.pid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return cpu_ticks(e.pid()) - before;
+    };
+    const long searching = ticks_in(800);
+    e.send("pause");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // until the pause is read
+    const long paused = ticks_in(800);
+    ASSERT_GT(searching, 0);
+    EXPECT_LT(paused * 4, searching) << "ticks paused " << paused << ", searching " << searching;
+    e.send("resume");
+    e.send("?");
+    take_engine_move(e, tracker);
     e.send("quit");
     EXPECT_EQ(e.exit_status(), 0);
 }
