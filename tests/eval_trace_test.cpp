@@ -8,6 +8,7 @@
 #include "eval_weights.h"
 #include "evaluate.h"
 #include "game.h"
+#include "game_record.h"
 #include "trace_model.h"
 #include "variants.h"
 #include "movetext.h"
@@ -36,31 +37,19 @@ protected:
     }
 };
 
-// The committed sample of self-play games of a variant: their start and moves.
-struct sample_game_t {
-    std::string fen;
-    std::vector<std::string> moves;
-};
-
-std::vector<sample_game_t> read_sample(const char* variant)
+// The committed sample of self-play games of a variant.
+std::vector<game_record_t> read_sample(const char* variant)
 {
-    std::vector<sample_game_t> games;
+    std::vector<game_record_t> games;
     const std::string path = std::string(TARNWICK_REFERENCE_DIR "/tune/") + variant + ".games";
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return games;
     static char buf[1 << 16];
     while (std::fgets(buf, sizeof buf, f)) {
         std::string line(buf);
-        const size_t fen_at = line.find(" | fen "), moves_at = line.find(" | moves "), quiet_at = line.find(" | quiet");
-        if (fen_at == std::string::npos || moves_at == std::string::npos || quiet_at == std::string::npos) continue;
-        sample_game_t g;
-        g.fen = line.substr(fen_at + 7, moves_at - fen_at - 7);
-        for (size_t i = moves_at + 9; i < quiet_at;) {
-            size_t j = line.find(' ', i);
-            if (j == std::string::npos || j > quiet_at) j = quiet_at;
-            if (j > i) g.moves.push_back(line.substr(i, j - i));
-            i = j + 1;
-        }
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        game_record_t g;
+        EXPECT_TRUE(parse_game_record(line, g)) << path << ": " << line.substr(0, 60);
         games.push_back(g);
     }
     std::fclose(f);
@@ -72,11 +61,11 @@ std::vector<sample_game_t> read_sample(const char* variant)
 TEST_F(EvalTraceTest, TraceReproducesTheEvaluationInEveryVariant)
 {
     for (int v = 0; v < VARIANT_COUNT; v++) {
-        const std::vector<sample_game_t> games = read_sample(variant_records[v].name);
+        const std::vector<game_record_t> games = read_sample(variant_records[v].name);
         ASSERT_GE(games.size(), 4u) << variant_records[v].name;
         for (const eval_weights_t* w : {&tuned_weights[v], &hand_set_weights[v]}) {
             int positions = 0, linear_positions = 0;
-            for (const sample_game_t& g : games) {
+            for (const game_record_t& g : games) {
                 start(variant_records[v].set_up, g.fen.c_str());
                 eval_init(*w);
                 for (const std::string& m : g.moves) {
@@ -153,6 +142,39 @@ TEST_F(EvalTraceTest, ReserveSharesFollowTheGatingPieces)
         traced_score(tuned_weights[2], trace, linear);
         EXPECT_EQ(trace.reserve_share[c.colour][c.type], c.share) << c.fen;
     }
+}
+
+// Game lines as datagen writes them, and lines cut short or garbled, which the tuner skips.
+TEST(GameRecord, ReadsWhatDatagenWritesAndRefusesTheRest)
+{
+    struct {
+        const char* line;
+        bool ok;
+        double result;
+        size_t moves, quiet;
+    } cases[] = {
+        {"result 1-0 | fen 8/8/8/8/8/8/8/K1k5 w - - | moves a1a2 c1c2 | quiet 0:15 2:-7", true, 1.0, 2, 2},
+        {"result 1/2-1/2 | fen x | moves  | quiet", true, 0.5, 0, 0},
+        {"result 0-1 | fen x | moves e2e4 | quiet 1:-30", true, 0.0, 1, 1},
+        {"result 0-1 | fen x | moves e2e4 | quiet 2:-30", false, 0, 0, 0},   // a ply past the moves
+        {"result 0-1 | fen x | moves e2e4 | quiet 1:", false, 0, 0, 0},      // cut short
+        {"result 2-0 | fen x | moves e2e4 | quiet", false, 0, 0, 0},         // no such result
+        {"result 1-0 | moves e2e4 | fen x | quiet", false, 0, 0, 0},         // fields out of order
+        {"", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        game_record_t g;
+        ASSERT_EQ(parse_game_record(c.line, g), c.ok) << c.line;
+        if (!c.ok) continue;
+        EXPECT_EQ(g.result, c.result) << c.line;
+        EXPECT_EQ(g.moves.size(), c.moves) << c.line;
+        EXPECT_EQ(g.quiet.size(), c.quiet) << c.line;
+    }
+    game_record_t g;
+    ASSERT_TRUE(parse_game_record("result 1-0 | fen 8/8/8/8/8/8/8/K1k5 w - - | moves a1a2 c1c2 | quiet 0:15 2:-7", g));
+    EXPECT_EQ(g.fen, "8/8/8/8/8/8/8/K1k5 w - -");
+    EXPECT_EQ(g.moves[1], "c1c2");
+    EXPECT_EQ(g.quiet[1], std::make_pair(2, -7));
 }
 
 }  // namespace

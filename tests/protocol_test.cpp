@@ -891,6 +891,11 @@ TEST(ProtocolGame, EngineAnswersEveryMoveWithALegalMove)
         }
         ASSERT_TRUE(tracker.play(move)) << "illegal engine move " << move;
         EXPECT_EQ(without_thinking(reply).size(), 1u) << joined(reply);
+        if (tracker.legal_moves().empty()) {
+            // The engine's move ended the game: its result line comes after the move.
+            e.until([](const std::string& l) { return is_claim(l); }, "the result");
+            break;
+        }
     }
     e.send("moves");
     EXPECT_EQ(e.sync(), tracker.moves_listing());

@@ -14,6 +14,7 @@
 #include "eval_weights.h"
 #include "evaluate.h"
 #include "game.h"
+#include "game_record.h"
 #include "trace_model.h"
 #include "variants.h"
 #include "movetext.h"
@@ -164,32 +165,14 @@ bool load(model_t& m, int v, const char* path)
         std::string line(buf.data());
         if (line.empty() || line.back() != '\n') continue;  // cut short (a run still writing)
         line.pop_back();
-        size_t fen_at = line.find(" | fen "), moves_at = line.find(" | moves "), quiet_at = line.find(" | quiet");
-        if (line.compare(0, 7, "result ") || fen_at == std::string::npos || moves_at == std::string::npos ||
-            quiet_at == std::string::npos)
-            continue;
-        const std::string result = line.substr(7, fen_at - 7);
-        const float r = result == "1-0" ? 1.0f : result == "0-1" ? 0.0f : 0.5f;
-        const std::string fen = line.substr(fen_at + 7, moves_at - fen_at - 7);
-        std::vector<std::string> moves;
-        for (size_t i = moves_at + 9; i < quiet_at;) {
-            size_t j = line.find(' ', i);
-            if (j == std::string::npos || j > quiet_at) j = quiet_at;
-            if (j > i) moves.push_back(line.substr(i, j - i));
-            i = j + 1;
-        }
-        std::vector<std::pair<int, int>> samples;
-        for (const char* p = line.c_str() + quiet_at + 8; *p;) {
-            char* end;
-            long ply = std::strtol(p, &end, 10);
-            if (end == p || *end != ':') break;
-            long score = std::strtol(end + 1, &end, 10);
-            samples.push_back({static_cast<int>(ply), static_cast<int>(score)});
-            p = end;
-        }
+        game_record_t record;
+        if (!parse_game_record(line, record)) continue;
+        const float r = static_cast<float>(record.result);
+        const std::vector<std::string>& moves = record.moves;
+        const std::vector<std::pair<int, int>>& samples = record.quiet;
         game_reset(game);
         game->out_print = game->out_thinking = nullptr;
-        fen_read(game, fen.c_str());
+        fen_read(game, record.fen.c_str());
         size_t next = 0;
         bool ok = true;
         for (int ply = 0; ok && next < samples.size(); ply++) {
