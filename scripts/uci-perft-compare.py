@@ -14,59 +14,33 @@ Exit status 0 when every position agrees, 1 on a mismatch, 2 when an engine is m
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+from uci_games import Uci  # noqa: E402
+
+# A deep perft of a large position takes a while; the wrapper's reads need a bound.
+PERFT_TIMEOUT = 3600
 UCI_NAMES = {"normal": "chess", "spartan": "spartan", "seirawan": "seirawan", "berolina": "berolina"}
 
 
-class UciEngine:
-    def __init__(self, command):
-        self.proc = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send("uci")
-        self.until(lambda l: l == "uciok")
-
-    def send(self, text):
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, test):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("engine ended its output")
-            line = line.strip()
-            lines.append(line)
-            if test(line):
-                return lines
-
-    def sync(self):
-        self.send("isready")
-        return self.until(lambda l: l == "readyok")[:-1]
+class UciEngine(Uci):
+    """A UCI engine (the shared wrapper of the match scripts) that also counts perft."""
 
     def perft(self, variant, position, depth):
         self.send("setoption name UCI_Variant value " + variant)
         self.send("position " + position)
         self.sync()
         self.send("go perft %d" % depth)
-        lines = self.until(lambda l: l.startswith("Nodes searched"))
+        lines = self.until(lambda l: l.startswith("Nodes searched"), PERFT_TIMEOUT)
         counts = {}
         for l in lines:
             if ": " in l and not l.startswith(("info", "Nodes")):
                 move, n = l.split(": ", 1)
                 counts[move.strip()] = int(n)
         return counts, int(lines[-1].split(":")[1])
-
-    def close(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=10)
-        except Exception:
-            self.proc.kill()
 
 
 def read_positions(path, from_fen):
