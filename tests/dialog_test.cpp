@@ -184,13 +184,21 @@ TEST(DialogXboard, MultiPvThinkPlaysTheBestLine)
 std::set<std::string> analysed_moves(engine_t& e, const tracker_t& tracker, const std::vector<std::string>& lines)
 {
     for (const std::string& l : lines) e.send(l);
-    e.sync();  // the pong comes from the analysis searching the new set
+    const lines_t before = e.sync();  // the pong comes from the analysis searching the new set
     // The first iterations may be over before the pong (they take a few hundred nodes), and
     // the first depth read may be the end of one: the depth after it is whole.
     auto by_depth = lines_by_depth(e, tracker, 8);
     std::set<std::string> firsts;
-    if (by_depth.size() < 2) return firsts;
-    for (const auto& line : std::next(by_depth.begin())->second) firsts.insert(line.second);
+    if (by_depth.size() >= 2) {
+        for (const auto& line : std::next(by_depth.begin())->second) firsts.insert(line.second);
+        return firsts;
+    }
+    // A set of one move is searched past the stop depth before the pong comes: its lines are
+    // the ones that came before the pong.
+    for (const std::string& l : before) {
+        thinking_t t;
+        if (parse_thinking(l, &t) && !t.pv.empty()) firsts.insert(tracker.coordinates_of_text(t.pv[0]));
+    }
     return firsts;
 }
 
