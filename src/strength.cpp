@@ -55,7 +55,7 @@ constexpr variant_scale_t variant_scales[] = {
     {"Chess", 1430, 1700, 1810},
     {"Spartan chess", 1250, 1440, 1720},
     {"Seirawan chess", 1600, 1760, 1890},
-    {"Berolina chess", 1450, 1750, 1765},
+    {"Berolina chess", 1450, 1750, 1755},
 };
 
 int chess_level(int elo, const char* variant)
