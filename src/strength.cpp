@@ -10,14 +10,16 @@
 namespace {
 
 // The tunable numbers of the strength limit, calibrated against Fairy-Stockfish's UCI_Elo
-// scale (docs/strength.md): the node budget doubles every elo_per_doubling points above
-// ELO_MIN, and the noise falls with the square of the distance to full_strength_elo, so that
-// it is large at the bottom and small near the top. From full_strength_elo up the engine
-// plays at its full strength: the games put it there at the calibration's time control.
+// scale (docs/strength.md). They are read on the chess level (variant_scales below puts a
+// variant's UCI_Elo there): the node budget doubles every elo_per_doubling points above
+// ELO_MIN, and the noise falls with the square of the distance to noise_end_elo, so that it
+// is large at the bottom and nothing from there up, where only the budget separates the
+// levels. At full_strength_elo the limit ends.
 struct strength_table_t {
     double nodes_at_min;
     double elo_per_doubling;
     int noise_at_min_cp;
+    int noise_end_elo;     // the noise falls to nothing at this level
     int full_strength_elo;
     int lines;             // candidate lines a limited think searches exactly
     int won_score;         // a score at least this is a won position: never given away
@@ -30,7 +32,8 @@ constexpr strength_table_t strength_table = {
     /* nodes_at_min */ 24,
     /* elo_per_doubling */ 100,
     /* noise_at_min_cp */ 300,
-    /* full_strength_elo */ 2000,
+    /* noise_end_elo */ 2000,
+    /* full_strength_elo */ 2800,
     /* lines */ 4,
     /* won_score */ 300,
     /* random_noise_cp */ 40,
@@ -38,31 +41,34 @@ constexpr strength_table_t strength_table = {
     /* random_plies */ 16,
 };
 
-// The same UCI_Elo is another strength in each variant: the games against Fairy-Stockfish put
-// the levels 1200, 1600 and 2000 of a variant at these chess levels (straight lines between
-// them and beyond), and the chess level sets the budget and the noise. Chess itself, and a
-// variant not listed, play the number as it is.
+// Each variant has its own UCI_Elo scale: the games against Fairy-Stockfish at the same UCI_Elo
+// put the levels 1200, 1600 and 2000 of a variant at these chess levels (the levels of the node
+// budget and the noise; straight lines between them and below). Above 2000 the line goes on to
+// full strength at ELO_MAX, so that every level up to the top searches more than the one below.
+// The first row (chess) also serves a variant not listed.
 struct variant_scale_t {
     const char* variant;  // the game's variant name
     int at_1200, at_1600, at_2000;
 };
 
 constexpr variant_scale_t variant_scales[] = {
-    {"Spartan chess", 1150, 1500, 1750},   // full strength scored 90 % against Fairy-Stockfish at 2000
-    {"Seirawan chess", 1500, 1750, 2000},  // the chess level of 1200 scored 15 % against its 1200
-    {"Berolina chess", 1300, 1650, 1800},  // full strength 87.5 % at 2000, the chess 1200 32.5 %
+    {"Chess", 1430, 1700, 1810},
+    {"Spartan chess", 1250, 1440, 1720},
+    {"Seirawan chess", 1600, 1730, 1890},
+    {"Berolina chess", 1450, 1750, 1755},
 };
 
 int chess_level(int elo, const char* variant)
 {
-    for (const variant_scale_t& v : variant_scales) {
-        if (!variant || std::strcmp(variant, v.variant))
-            continue;
-        if (elo < 1600)
-            return v.at_1200 + (v.at_1600 - v.at_1200) * (elo - 1200) / 400;
-        return v.at_1600 + (v.at_2000 - v.at_1600) * (elo - 1600) / 400;
-    }
-    return elo;
+    const variant_scale_t* v = &variant_scales[0];
+    for (const variant_scale_t& row : variant_scales)
+        if (variant && !std::strcmp(variant, row.variant))
+            v = &row;
+    if (elo < 1600)
+        return v->at_1200 + (v->at_1600 - v->at_1200) * (elo - 1200) / 400;
+    if (elo < 2000)
+        return v->at_1600 + (v->at_2000 - v->at_1600) * (elo - 1600) / 400;
+    return v->at_2000 + (strength_table.full_strength_elo - v->at_2000) * (elo - 2000) / (ELO_MAX - 2000);
 }
 
 uint64_t generator_state = 0;
@@ -93,7 +99,8 @@ strength_t current_strength(const char* variant)
         return {false, 0, 1, 0};
     const double above = static_cast<double>(elo - ELO_MIN);
     const double nodes = s.nodes_at_min * std::exp2(above / s.elo_per_doubling);
-    const double below_top = static_cast<double>(s.full_strength_elo - elo) / (s.full_strength_elo - ELO_MIN);
+    const double below_top = elo >= s.noise_end_elo ? 0.0
+        : static_cast<double>(s.noise_end_elo - elo) / (s.noise_end_elo - ELO_MIN);
     const int noise = static_cast<int>(s.noise_at_min_cp * below_top * below_top);
     return {true, static_cast<uint64_t>(nodes), s.lines, noise};
 }

@@ -336,19 +336,38 @@ TEST(Wdl, FiguresAreConsistent)
 
 namespace {
 
-// The same UCI_Elo is another strength in each variant: Spartan's scale is compressed (its
-// 2000 is a limited level where chess's is full strength), chess plays the number as it is.
+// The same UCI_Elo is another strength in each variant, but on every scale the budget grows
+// with the number (never less search for a higher level), every level below the top is
+// limited, and the top is full strength. Chess is also the scale of a variant not listed.
 TEST_F(Options, EachVariantHasItsOwnScale)
 {
     set(OPTION_LIMIT_STRENGTH, "true");
-    set(OPTION_ELO, "2000");
-    EXPECT_FALSE(current_strength("Chess").limited);
-    EXPECT_FALSE(current_strength(nullptr).limited);
-    EXPECT_TRUE(current_strength("Spartan chess").limited);
-    set(OPTION_ELO, "1600");
-    EXPECT_LT(current_strength("Spartan chess").nodes, current_strength("Chess").nodes);
-    EXPECT_GT(current_strength("Spartan chess").noise_cp, current_strength("Chess").noise_cp);
-    EXPECT_EQ(current_strength("Chess").nodes, current_strength("no such variant").nodes);
+    const char* const variants[] = {"Chess", "Spartan chess", "Seirawan chess", "Berolina chess"};
+    for (const char* variant : variants) {
+        uint64_t previous = 0;
+        for (int elo = ELO_MIN; elo < ELO_MAX; elo += 50) {
+            set(OPTION_ELO, std::to_string(elo).c_str());
+            const strength_t s = current_strength(variant);
+            EXPECT_TRUE(s.limited) << variant << " " << elo;
+            EXPECT_GE(s.nodes, previous) << variant << " " << elo << ": less search than the level below";
+            if (elo % 400 == 0 && elo > ELO_MIN) {
+                EXPECT_GT(s.nodes, previous) << variant << " " << elo << ": no more search than 50 below";
+            }
+            previous = s.nodes;
+        }
+        set(OPTION_ELO, std::to_string(ELO_MAX).c_str());
+        EXPECT_FALSE(current_strength(variant).limited) << variant << " at the top";
+    }
+    bool some_scale_differs = false;
+    for (int elo : {1200, 1600, 2000}) {
+        set(OPTION_ELO, std::to_string(elo).c_str());
+        const uint64_t chess = current_strength("Chess").nodes;
+        EXPECT_EQ(current_strength(nullptr).nodes, chess) << elo;
+        EXPECT_EQ(current_strength("no such variant").nodes, chess) << elo;
+        for (const char* variant : variants)
+            some_scale_differs |= current_strength(variant).nodes != chess;
+    }
+    EXPECT_TRUE(some_scale_differs);
 }
 
 }  // namespace
