@@ -53,7 +53,7 @@ struct variant_scale_t {
 
 constexpr variant_scale_t variant_scales[] = {
     {"Chess", 1430, 1700, 1810},
-    {"Spartan chess", 1250, 1440, 1720},
+    {"Spartan chess", 1250, 1440, 1715},
     {"Seirawan chess", 1600, 1730, 1890},
     {"Berolina chess", 1450, 1750, 1755},
 };
