@@ -320,7 +320,9 @@ TEST(DialogVariety, LimitedLevelAndRandomModeVaryTheMove)
         e.send("uci");
         e.until_line("uciok");
         e.send("setoption name UCI_LimitStrength value true");
-        e.send("setoption name UCI_Elo value 1200");
+        // A low level: at 1200 one reply to 1.e4 e5 is chosen about four times in five, so
+        // eight rounds would all agree about one run in seven; at 800 no move takes a third.
+        e.send("setoption name UCI_Elo value 800");
         e.send("position startpos moves e2e4 e7e5");
         e.send("go movetime 100");
         lines_t seen = e.until([](const std::string& l) { return begins_with(l, "bestmove "); }, "bestmove");
