@@ -876,9 +876,8 @@ namespace {
 // searches at full strength.
 strength_t playing_strength(const game_t* game)
 {
-    const strength_t full = {false, 0, 1, 0};
     if (game->analyse_mode)
-        return full;
+        return FULL_STRENGTH;
     strength_t s = current_strength(game->variant_name);
     if (!s.limited && game->random_mode)
         s = random_mode_strength(game->ply);
@@ -903,7 +902,7 @@ bool think(game_t* game, int depth_limit)
 void helper_think(game_t* record, int first_depth, iteration_result_t* result)
 {
     root_t root;
-    run_think(record, MAX_SEARCH_DEPTH, root, false, first_depth, result, strength_t{false, 0, 1, 0});
+    run_think(record, MAX_SEARCH_DEPTH, root, false, first_depth, result, FULL_STRENGTH);
 }
 
 move_t pondered_move() { return pondering.hit ? 0 : pondering.expected; }

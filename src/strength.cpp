@@ -64,11 +64,15 @@ int chess_level(int elo, const char* variant)
     for (const variant_scale_t& row : variant_scales)
         if (variant && !std::strcmp(variant, row.variant))
             v = &row;
+    // The chess level on the straight line from (elo0, level0) to (elo1, level1) at elo.
+    auto on_line = [elo](int elo0, int level0, int elo1, int level1) {
+        return level0 + (level1 - level0) * (elo - elo0) / (elo1 - elo0);
+    };
     if (elo < 1600)
-        return v->at_1200 + (v->at_1600 - v->at_1200) * (elo - 1200) / 400;
+        return on_line(1200, v->at_1200, 1600, v->at_1600);
     if (elo < 2000)
-        return v->at_1600 + (v->at_2000 - v->at_1600) * (elo - 1600) / 400;
-    return v->at_2000 + (strength_table.full_strength_elo - v->at_2000) * (elo - 2000) / (ELO_MAX - 2000);
+        return on_line(1600, v->at_1600, 2000, v->at_2000);
+    return on_line(2000, v->at_2000, ELO_MAX, strength_table.full_strength_elo);
 }
 
 uint64_t generator_state = 0;
@@ -96,7 +100,7 @@ strength_t current_strength(const char* variant)
     if (elo < ELO_MIN)
         elo = ELO_MIN;
     if (!option_value(OPTION_LIMIT_STRENGTH) || elo >= s.full_strength_elo)
-        return {false, 0, 1, 0};
+        return FULL_STRENGTH;
     const double above = static_cast<double>(elo - ELO_MIN);
     const double nodes = s.nodes_at_min * std::exp2(above / s.elo_per_doubling);
     const double below_top = elo >= s.noise_end_elo ? 0.0
@@ -112,7 +116,7 @@ strength_t random_mode_strength(uint64_t game_ply)
     // move. Games that part in the opening no longer repeat; the rest is played at full
     // strength.
     if (game_ply >= static_cast<uint64_t>(strength_table.random_plies))
-        return {false, 0, 1, 0};
+        return FULL_STRENGTH;
     return {true, 0, strength_table.random_lines, strength_table.random_noise_cp};
 }
 

@@ -12,6 +12,9 @@ struct strength_t {
     int noise_cp;       // the largest random bonus a line may get
 };
 
+// Full strength: no budget, one line, no noise.
+inline constexpr strength_t FULL_STRENGTH = {false, 0, 1, 0};
+
 // The level of UCI_Elo when UCI_LimitStrength is on, in the variant of that name (the game's
 // variant_name; null: chess); else full strength.
 strength_t current_strength(const char* variant = nullptr);
