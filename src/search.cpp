@@ -22,16 +22,19 @@ bool search_should_stop(game_t* game)
         game->search_aborted = true;
     // The interface's waiting lines first (they may stop the search), then the clock. Only
     // the main thread's record has these hooks; a helper stops by its record's flag, and
-    // publishes its counts here.
+    // publishes its counts here (and stops by itself at the node limit).
     if ((game->nodes_visited & (POLL_INTERVAL - 1)) == 0) {
-        if (tt_writer)
+        if (tt_writer) {
             threads_poll(game);
-        else if (threads_goal_reached())
-            game->search_aborted = true;  // a helper completed the depth limit
-        else if (game->input_hook && game->input_hook(game))
-            game->search_aborted = true;
-        else if (game->time_up_check && game->time_up_check(game))
-            game->search_aborted = true;
+        } else {
+            threads_publish_main(game->moves_searched);
+            if (threads_goal_reached())
+                game->search_aborted = true;  // a helper completed the depth limit
+            else if (game->input_hook && game->input_hook(game))
+                game->search_aborted = true;
+            else if (game->time_up_check && game->time_up_check(game))
+                game->search_aborted = true;
+        }
     }
     return game->search_aborted;
 }

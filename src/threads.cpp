@@ -49,6 +49,11 @@ std::atomic<bool> paused{false};
 // The helpers' counts of the running search, as published.
 std::atomic<uint64_t> moves_now{0};
 std::atomic<uint64_t> nodes_now{0};
+// The main thread's node limit in the running search (0 = none) and its own moves as it last
+// published them: a helper stops by itself once the threads' moves reach the limit, so that
+// the helpers do not run on while the main thread is kept off its core.
+std::atomic<uint64_t> move_limit{0};
+std::atomic<uint64_t> main_moves{0};
 // The main thread's depth limit, and whether a helper has completed it.
 std::atomic<int> depth_goal{0};
 std::atomic<bool> goal_reached{false};
@@ -178,6 +183,8 @@ void threads_start_search(const game_t* game, int depth_limit)
     searching = true;
     depth_goal.store(depth_limit, std::memory_order_relaxed);
     goal_reached.store(false, std::memory_order_relaxed);
+    move_limit.store(game->node_limit, std::memory_order_relaxed);
+    main_moves.store(game->moves_searched, std::memory_order_relaxed);
     if (helper_count == 0)
         return;
     for (int i = 0; i < helper_count; i++) {
@@ -260,7 +267,10 @@ void threads_clear_counts()
     // The helpers are idle: nobody else writes the counts now.
     moves_now.store(0, std::memory_order_relaxed);
     nodes_now.store(0, std::memory_order_relaxed);
+    main_moves.store(0, std::memory_order_relaxed);
 }
+
+void threads_publish_main(uint64_t moves) { main_moves.store(moves, std::memory_order_relaxed); }
 
 uint64_t threads_moves_now() { return moves_now.load(std::memory_order_relaxed); }
 uint64_t threads_nodes_now() { return nodes_now.load(std::memory_order_relaxed); }
@@ -278,6 +288,9 @@ void threads_poll(game_t* record)
     if (!self)
         return;
     publish(self);
+    const uint64_t limit = move_limit.load(std::memory_order_relaxed);
+    if (limit && moves_now.load(std::memory_order_relaxed) + main_moves.load(std::memory_order_relaxed) >= limit)
+        record->search_aborted = true;
     if (!paused.load(std::memory_order_relaxed))
         return;
     std::unique_lock<std::mutex> lock(mutex);

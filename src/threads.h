@@ -54,6 +54,9 @@ uint64_t threads_helper_nodes();
 uint64_t threads_moves_now();
 // Main thread, at the start of every think (with helpers or without): the counts from 0.
 void threads_clear_counts();
+// Main thread, at its polls: its own moves searched so far, against which (with their own)
+// the helpers test its node limit.
+void threads_publish_main(uint64_t moves);
 uint64_t threads_nodes_now();
 
 // A helper has completed an iteration (its reported depth).
@@ -61,8 +64,9 @@ void threads_completed(int depth);
 // A helper has completed the main thread's depth limit in the running search.
 bool threads_goal_reached();
 
-// A helper's poll, every POLL_INTERVAL nodes: publishes its counts and, while the search is
-// paused, waits until it resumes or is stopped.
+// A helper's poll, every POLL_INTERVAL nodes: publishes its counts, stops its search when the
+// threads' moves have reached the main thread's node limit and, while the search is paused,
+// waits until it resumes or is stopped.
 void threads_poll(game_t* record);
 // Main thread: holds the helpers' search (XBoard's "pause") or lets it go on.
 void threads_pause(bool paused);

@@ -283,6 +283,24 @@ TEST_F(ThreadsTest, NodeLimitCountsTheMovesOfEveryThread)
     EXPECT_GE(total, limit);
     EXPECT_LE(total, limit + limit / 4) << "main thread " << game->moves_searched;
 
+    // The helpers stop at the limit by themselves: a main thread kept off its core (here its
+    // input hook sleeps a quarter of a second, time enough for three helpers to search
+    // several times the limit) does not let them run on.
+    unmake_move(game);
+    static int polls;
+    polls = 0;
+    game->input_hook = [](game_t*) {
+        if (++polls == 4)  // the helpers are searching by then
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return 0;
+    };
+    ASSERT_TRUE(think(game, MAX_SEARCH_DEPTH));
+    EXPECT_GE(polls, 4);
+    const uint64_t with_main_away = game->moves_searched + threads_moves_now();
+    EXPECT_GE(with_main_away, limit);
+    EXPECT_LE(with_main_away, limit + limit / 4) << "main thread " << game->moves_searched;
+    game->input_hook = nullptr;
+
     // Alone again, the main thread has the whole limit: the helpers' counts of the last
     // search are not carried over.
     unmake_move(game);
