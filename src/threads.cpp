@@ -267,7 +267,6 @@ void threads_clear_counts()
     // The helpers are idle: nobody else writes the counts now.
     moves_now.store(0, std::memory_order_relaxed);
     nodes_now.store(0, std::memory_order_relaxed);
-    main_moves.store(0, std::memory_order_relaxed);
 }
 
 void threads_publish_main(uint64_t moves) { main_moves.store(moves, std::memory_order_relaxed); }
