@@ -100,8 +100,10 @@ int64_t clock_reserve(const game_t* game)
 
 int32_t move_budget(const game_t* game)
 {
+    // An untimed search lasts until a line stops it. Its input hook judges each line (most
+    // are served and the search goes on); only a search without one ends on a waiting line.
     if (game->infinite_search)
-        return input_waiting() ? 0 : INT32_MAX;
+        return game->input_hook || !input_waiting() ? INT32_MAX : 0;
     if (game->fixed_move_time)
         return game->fixed_move_time;
     if (!game->time_up_check)
@@ -204,7 +206,9 @@ int fixed_time_up(game_t* game) { return elapsed_ms(game) >= game->fixed_move_ti
 
 int clock_time_up(game_t* game) { return elapsed_ms(game) >= hard_time_limit(game); }
 
-int input_time_up(game_t*) { return input_waiting() ? 1 : 0; }
+// A line that arrives after the input hook served the waiting ones waits for the hook's
+// next call, which may serve it and go on.
+int input_time_up(game_t* game) { return !game->input_hook && input_waiting() ? 1 : 0; }
 
 namespace {
 

@@ -73,6 +73,8 @@ void set_infinite_time(game_t* game);
 
 int fixed_time_up(game_t* game);
 int clock_time_up(game_t* game);
+// The check of an untimed search: a waiting line stops it, unless the search has an input
+// hook, which judges every line.
 int input_time_up(game_t* game);
 
 // The interface's "time" command: the engine's clock in centiseconds, less a safety

@@ -23,9 +23,11 @@
 #include "hashtable.h"
 #include "move.h"
 #include "movegen.h"
+#include "platform.h"
 #include "play.h"
 #include "search.h"
 #include "square.h"
+#include "timer.h"
 #include "variants.h"
 
 #include "test_support.h"
@@ -606,6 +608,59 @@ TEST_F(PlayTest, PonderingStoppedByInputKeepsThePonderMove)
     EXPECT_EQ(game->infinite_search, 0);
     EXPECT_EQ(game->input_hook, sentinel_input_hook);
     EXPECT_EQ(game->time_up_check, nullptr);
+}
+
+// An untimed search (pondering, analysis) stops on a line only when its input hook says so.
+// A line that arrives just after the hook has served the waiting ones is the hook's to judge
+// at its next call: it must neither stop the search at once (at a poll inside the search)
+// nor end it after the iteration as if on its own. While pondering, the interface's move
+// read then was lost as a ponder hit, and any other line left the engine without pondering.
+// Here the line arrives just after a call of the hook, once the search has run a few
+// milliseconds, as the interface's clock lines and move come one after another; the hook
+// serves it at its next call and stops the search three calls later.
+struct late_line_t {
+    stdin_pipe_t* input;
+    bool in_search;  // the line arrives at a poll inside the search, else after an iteration
+    int calls, arrived_at, served;
+    bool stopped;  // the hook has asked the search to stop
+};
+late_line_t late;
+
+int late_line_hook(game_t* game)
+{
+    late.calls++;
+    if (input_waiting()) {
+        char line[64];
+        if (std::fgets(line, sizeof line, stdin)) late.served++;
+    }
+    // The search polls at every POLL_INTERVAL nodes; an iteration ends at any count.
+    const bool polled = game->nodes_visited % POLL_INTERVAL == 0;
+    if (!late.arrived_at && elapsed_ms(game) >= 5 && polled == late.in_search) {
+        late.arrived_at = late.calls;
+        late.input->write_text("otim 6000\n");
+    }
+    if (late.arrived_at && late.calls == late.arrived_at + 3) late.stopped = true;
+    return late.stopped;
+}
+
+TEST_F(PlayTest, ALineArrivingAfterTheHookWaitsForItsNextCall)
+{
+    for (bool in_search : {true, false}) {
+        SCOPED_TRACE(in_search ? "at a poll inside the search" : "after an iteration");
+        ASSERT_TRUE(start(new_chess_game, nullptr));
+        stdin_pipe_t input;
+        ASSERT_TRUE(input.ok());
+        late = {&input, in_search, 0, 0, 0, false};
+        // As the ponder and analysis drivers set up their searches.
+        game->infinite_search = 1;
+        set_infinite_time(game);
+        game->input_hook = late_line_hook;
+        EXPECT_TRUE(think(game, MAX_SEARCH_DEPTH));
+        ASSERT_GT(late.arrived_at, 0);
+        EXPECT_TRUE(late.stopped) << "the search ran until its hook stopped it";
+        EXPECT_EQ(late.served, 1);
+        EXPECT_TRUE(game->search_aborted);
+    }
 }
 
 // ---------------------------------------------------------------------------
