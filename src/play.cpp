@@ -808,10 +808,15 @@ bool finish_think(const think_state_t& t, bool analysing)
     }
     if (game->infinite_search)
         return true;
-    if (game->pv_len[0] > 1)
+    if (game->pv_len[0] > 1) {
         game->ponder_move = game->pv[1][0];
-    else if (t.main_thread && !analysing && !game->analyse_mode)
-        game->ponder_move = table_move(game);  // a line cut short by the table still has a reply
+    } else if (t.main_thread && !analysing && !game->analyse_mode) {
+        // A line cut short by the table, or by a stop early in an iteration, still has a
+        // reply: the table's, else that of the last completed iteration if it chose this move.
+        game->ponder_move = table_move(game);
+        if (!game->ponder_move && t.last->depth > 0 && t.last->move == best)
+            game->ponder_move = t.last->reply;
+    }
     return true;
 }
 

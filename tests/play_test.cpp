@@ -248,6 +248,43 @@ const depth_case_t depth_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Limits, DepthLimitTest, ::testing::ValuesIn(depth_cases), note_name());
 
+// A think stopped early in an iteration shows only its move: the line of the iteration in
+// progress has no reply yet. The engine then still expects a reply to ponder on (and offers
+// it as a hint): the table's, else the last completed iteration's, here with the table
+// emptied as the search stops (a small table, or one many other positions went through).
+struct early_stop_t {
+    int calls;
+    bool iteration_ended, stopped;
+};
+early_stop_t early;
+
+int early_stop_hook(game_t* game)
+{
+    early.calls++;
+    // The search polls at every POLL_INTERVAL nodes; an iteration ends at any count.
+    const bool polled = game->nodes_visited % POLL_INTERVAL == 0;
+    if (!polled && game->nodes_visited > 100000) early.iteration_ended = true;
+    if (polled && early.iteration_ended && !early.stopped) {
+        // The first poll of the next iteration, well inside the search of its first move.
+        std::memset(game->tt->entries, 0, (game->tt->size + 3) * sizeof(tt_slot_t));
+        early.stopped = true;
+    }
+    return early.stopped;
+}
+
+TEST_F(PlayTest, AThinkStoppedEarlyInAnIterationStillExpectsAReply)
+{
+    ASSERT_TRUE(start(new_chess_game, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"));
+    early = {};
+    game->input_hook = early_stop_hook;
+    EXPECT_TRUE(think(game, MAX_SEARCH_DEPTH));
+    ASSERT_TRUE(early.stopped);
+    std::vector<std::string> lines = thinking_lines();
+    ASSERT_FALSE(lines.empty()) << thought;
+    EXPECT_NE(game->ponder_move, 0u) << thought;
+    EXPECT_TRUE(is_generated(game, game->ponder_move)) << "the expected reply is a move of the opponent";
+}
+
 // 1. Nf3 Nf6 2. Nc3 Nc6 3. e3 e6 4. d3 d6 5. a3 a6: no side can castle, and many root
 // moves lie close together.
 const int OPENING[][2] = {{G1, F3}, {G8, F6}, {B1, C3}, {B8, C6}, {E2, E3},
