@@ -32,10 +32,32 @@ fi
 commands=("$@")
 depth="${BENCH_DEPTH:-}"
 
+# Runs an engine command (its words, then the engine's arguments) with empty standard input and
+# prints its output. Wine's loader has been seen to fail an assertion of ld.so as the program
+# exits ("Inconsistency detected by ld.so: dl-fini.c"), after the program printed all it had to:
+# a run under wine that fails gets one more try.
+run_engine()
+{
+    local out
+    if out=$("$@" </dev/null 2>&1); then
+        printf '%s\n' "$out"
+        return 0
+    fi
+    if [ -n "$wine_loader" ] && [ "$1" = "$wine_loader" ]; then
+        printf 'failed under wine, tried again: %s\n' "$*" >&2
+        if out=$("$@" </dev/null 2>&1); then
+            printf '%s\n' "$out"
+            return 0
+        fi
+    fi
+    printf '%s\n' "$out"
+    return 1
+}
+
 signature=""
 for cmd in "${commands[@]}"; do
     read -r -a words <<<"$cmd"
-    if ! out=$("${words[@]}" bench $depth </dev/null 2>&1); then
+    if ! out=$(run_engine "${words[@]}" bench $depth); then
         printf '%s\n' "$out" >&2
         echo "bench failed: $cmd" >&2
         exit 1
@@ -77,8 +99,12 @@ if $with_windows; then
         if [ "$moves" = "-" ]; then where=(--fen "$fen"); else where=(--moves "$moves"); fi
         for cmd in "${commands[@]}"; do
             read -r -a words <<<"$cmd"
-            nodes=$("${words[@]}" perft "$perft_depth" --variant "$variant" "${where[@]}" </dev/null | tr -d '\r' |
-                sed -n 's/^Nodes searched: //p')
+            if ! out=$(run_engine "${words[@]}" perft "$perft_depth" --variant "$variant" "${where[@]}"); then
+                printf '%s\n' "$out" >&2
+                echo "perft failed: $cmd $variant depth $perft_depth (${where[*]})" >&2
+                exit 1
+            fi
+            nodes=$(printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^Nodes searched: //p')
             if [ "$nodes" != "$count" ]; then
                 echo "perft differs: $cmd $variant depth $perft_depth (${where[*]}): $nodes, the file says $count" >&2
                 exit 1
