@@ -98,12 +98,20 @@ int64_t clock_reserve(const game_t* game)
     return reserve > share ? reserve : share;
 }
 
+namespace {
+
+// An input hook judges each line (most are served and the search goes on): a line that
+// arrives after it served the waiting ones waits for its next call. Only a search without
+// one ends on a waiting line.
+bool waiting_line_stops(const game_t* game) { return !game->input_hook && input_waiting(); }
+
+}  // namespace
+
 int32_t move_budget(const game_t* game)
 {
-    // An untimed search lasts until a line stops it. Its input hook judges each line (most
-    // are served and the search goes on); only a search without one ends on a waiting line.
+    // An untimed search lasts until a line stops it.
     if (game->infinite_search)
-        return game->input_hook || !input_waiting() ? INT32_MAX : 0;
+        return waiting_line_stops(game) ? 0 : INT32_MAX;
     if (game->fixed_move_time)
         return game->fixed_move_time;
     if (!game->time_up_check)
@@ -206,9 +214,7 @@ int fixed_time_up(game_t* game) { return elapsed_ms(game) >= game->fixed_move_ti
 
 int clock_time_up(game_t* game) { return elapsed_ms(game) >= hard_time_limit(game); }
 
-// A line that arrives after the input hook served the waiting ones waits for the hook's
-// next call, which may serve it and go on.
-int input_time_up(game_t* game) { return !game->input_hook && input_waiting() ? 1 : 0; }
+int input_time_up(game_t* game) { return waiting_line_stops(game) ? 1 : 0; }
 
 namespace {
 

@@ -183,6 +183,10 @@ protected:
     void TearDown() override { game_free(game); }
 };
 
+// Whether an input hook is called from the search's poll (at every POLL_INTERVAL nodes)
+// rather than after an iteration, which ends at any count.
+bool polled_inside_search(const game_t* game) { return game->nodes_visited % POLL_INTERVAL == 0; }
+
 // Sentinels that tell whether the drivers put the caller's hooks back.
 int sentinel_input_hook(game_t*) { return 0; }
 int sentinel_time_check(game_t*) { return 0; }
@@ -261,8 +265,7 @@ early_stop_t early;
 int early_stop_hook(game_t* game)
 {
     early.calls++;
-    // The search polls at every POLL_INTERVAL nodes; an iteration ends at any count.
-    const bool polled = game->nodes_visited % POLL_INTERVAL == 0;
+    const bool polled = polled_inside_search(game);
     if (!polled && game->nodes_visited > 100000) early.iteration_ended = true;
     if (polled && early.iteration_ended && !early.stopped) {
         // The first poll of the next iteration, well inside the search of its first move.
@@ -670,9 +673,7 @@ int late_line_hook(game_t* game)
         char line[64];
         if (std::fgets(line, sizeof line, stdin)) late.served++;
     }
-    // The search polls at every POLL_INTERVAL nodes; an iteration ends at any count.
-    const bool polled = game->nodes_visited % POLL_INTERVAL == 0;
-    if (!late.arrived_at && elapsed_ms(game) >= 5 && polled == late.in_search) {
+    if (!late.arrived_at && elapsed_ms(game) >= 5 && polled_inside_search(game) == late.in_search) {
         late.arrived_at = late.calls;
         late.input->write_text("otim 6000\n");
     }
