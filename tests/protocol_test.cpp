@@ -404,8 +404,10 @@ TEST(ProtocolSettings, ClockCommandsKeepTheEnginePlaying)
     }
 }
 
-// "st" takes seconds with decimals: with "nps" the search may make rate x seconds moves, and
-// the deepest thinking line shows about that count once the budget stops the search.
+// "st" takes seconds with decimals: with "nps" the search may make rate x seconds moves. The
+// budgets are below the cost of the first iteration, so the budget stops the search in the
+// think's first line, which shows the count (a later stop may repeat the line before it,
+// and a repeat is not shown).
 TEST(ProtocolSettings, DecimalSecondsPerMoveSetTheBudgetOfNps)
 {
     struct case_t {
@@ -413,11 +415,11 @@ TEST(ProtocolSettings, DecimalSecondsPerMoveSetTheBudgetOfNps)
         long long budget;
     };
     const case_t cases[] = {
-        {{"nps 2000", "st 0.5"}, 1000},
-        {{"st 1.25", "nps 2000"}, 2500},
-        {{"st 2", "nps 2000"}, 4000},
-        {{"st 2", "st 1e9", "nps 2000"}, 2000},  // the number ends before the exponent
-        {{"st 2", "st -1", "nps 2000"}, 4000},   // out of range: the time stays
+        {{"nps 10", "st 0.5"}, 5},
+        {{"st 1.25", "nps 10"}, 12},
+        {{"st 2", "nps 10"}, 20},
+        {{"st 2", "st 1e9", "nps 10"}, 10},  // the number ends before the exponent
+        {{"st 2", "st -1", "nps 10"}, 20},   // out of range: the time stays
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(joined(c.input));
@@ -436,9 +438,9 @@ TEST(ProtocolSettings, DecimalSecondsPerMoveSetTheBudgetOfNps)
             if (std::sscanf(l.c_str(), "%d %d %lld %lld", &depth, &score, &cs, &searched) == 4 && searched > most)
                 most = searched;
         }
-        // The stop test runs at the next node, so a few moves more are counted.
+        // The stop test runs at the next node, so a move or two more may be counted.
         EXPECT_GE(most, c.budget) << joined(seen);
-        EXPECT_LT(most, c.budget + c.budget / 10) << joined(seen);
+        EXPECT_LE(most, c.budget + 2) << joined(seen);
     }
 }
 
