@@ -38,18 +38,15 @@ depth="${BENCH_DEPTH:-}"
 # a run under wine that fails gets one more try.
 run_engine()
 {
-    local out
-    if out=$("$@" </dev/null 2>&1); then
-        printf '%s\n' "$out"
-        return 0
-    fi
-    if [ -n "$wine_loader" ] && [ "$1" = "$wine_loader" ]; then
-        printf 'failed under wine, tried again: %s\n' "$*" >&2
+    local out tries=1 try
+    if [ -n "$wine_loader" ] && [ "$1" = "$wine_loader" ]; then tries=2; fi
+    for ((try = 1; try <= tries; try++)); do
         if out=$("$@" </dev/null 2>&1); then
             printf '%s\n' "$out"
             return 0
         fi
-    fi
+        if [ "$try" -lt "$tries" ]; then printf 'failed under wine, tried again: %s\n' "$*" >&2; fi
+    done
     printf '%s\n' "$out"
     return 1
 }
