@@ -20,11 +20,28 @@ inline constexpr int ISOLATED = DOUBLED + 2;             // [side] a pawn-type p
 inline constexpr int OPEN_FILE = ISOLATED + 2;           // a rook-moving piece on a file without pawns
 inline constexpr int BISHOP_PAIR = OPEN_FILE + 1;        // two bishops or more
 inline constexpr int HOPLITE_STRUCTURE = BISHOP_PAIR + 1;  // 1: the Hoplites' chain and passer terms are on
-inline constexpr int COUNT = HOPLITE_STRUCTURE + 1;
+// The ending's side of the tapered terms. PST and PASSED above hold their value with all the
+// officers on the board, the slots below their value with none; in between the evaluation
+// blends the two by the officers left (see `PHASE_FULL`). VALUE holds at every phase: the
+// ending adds VALUE_ENDING to it.
+inline constexpr int VALUE_ENDING = HOPLITE_STRUCTURE + 1;    // [type] added to VALUE as officers go
+inline constexpr int PST_ENDING = VALUE_ENDING + PIECE_TYPES;  // [type][square] as PST, with no officers
+inline constexpr int PASSED_ENDING = PST_ENDING + PIECE_TYPES * 64;  // [side][rank] as PASSED, with no officers
+// The kings' safety (the danger of each king, both sides' difference) in 64ths: 64 counts it
+// as computed.
+inline constexpr int KING_SAFETY = PASSED_ENDING + 16;
+inline constexpr int COUNT = KING_SAFETY + 1;
 
 inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
+inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 * type + square; }
 // Side 0: the type-0 pawns (White's); side 1: the type-6 ones (Black's).
 inline constexpr int passed(int side, int rank) { return PASSED + 8 * side + rank; }
+inline constexpr int passed_ending(int side, int rank) { return PASSED_ENDING + 8 * side + rank; }
+
+// Whether a slot's weight counts by the opening's share of the phase (PST, PASSED), by the
+// ending's (the three groups above), or whole.
+inline constexpr bool opening_tapered(int slot) { return slot >= PST && slot < DOUBLED; }
+inline constexpr bool ending_tapered(int slot) { return slot >= VALUE_ENDING && slot < KING_SAFETY; }
 }  // namespace weight_slot
 
 using eval_weights_t = std::array<int32_t, weight_slot::COUNT>;

@@ -28,6 +28,7 @@ int32_t relative_square[2][64];
 int32_t square_rank[64];
 int32_t centre_distance[64];
 int16_t piece_square[PIECE_TYPES][64];
+int32_t phase_full;
 
 namespace {
 
@@ -38,9 +39,12 @@ const eval_weights_t* weights = &tuned_weights[0];
 int32_t material_value[PIECE_TYPES];
 int32_t reserve_value[PIECE_TYPES];
 int32_t mobility_value[PIECE_TYPES];
-// piece_square seen from each colour: colour_piece_square[c][t][s] is
-// piece_square[t][relative_square[c][s]], so the piece loop makes one look-up.
+int32_t ending_value[PIECE_TYPES];
+// The piece-square weights seen from each colour: colour_piece_square[c][t][s] is
+// piece_square[t][relative_square[c][s]], so the piece loop makes one look-up; likewise the
+// ending's.
 int16_t colour_piece_square[2][PIECE_TYPES][64];
+int16_t colour_piece_square_ending[2][PIECE_TYPES][64];
 
 // The trace calls compile away in the engine's evaluation (Traced = false).
 template <bool Traced>
@@ -93,6 +97,10 @@ struct eval_scratch_t {
     int16_t material;           // S
     int16_t mobility;           // attacked squares times their weights, divided by 8 at the end
     int16_t positional;         // G
+    // The tapered terms with all the officers on the board (opening) and with none (ending),
+    // blended into the positional sum by the phase.
+    int opening;
+    int ending;
 };
 
 // The sums of one colour's piece loop, kept apart from the 16-bit totals until the loop
@@ -100,7 +108,8 @@ struct eval_scratch_t {
 struct colour_sums_t {
     int material;
     int mobility;
-    int positional;
+    int opening;
+    int ending;
     int pieces;
     int types;
     int phase_weight;
@@ -115,7 +124,7 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, 
     if (!set) return;
     const bitboard_t occ = b->occupied;
     bitboard_t attacked = 0;
-    int n = 0, squares = 0, bonus = 0;
+    int n = 0, squares = 0, bonus = 0, ending = 0;
     do {
         int s = pop_lowest(set);
         bitboard_t a = piece_attacks(T, s, occ);
@@ -125,15 +134,18 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, 
         else
             squares += popcount(a);
         bonus += colour_piece_square[C][T][s];
+        ending += colour_piece_square_ending[C][T][s];
         n++;
         if constexpr (Traced) {
             const int sign = C == white ? 1 : -1;
             trace_add<Traced>(trace, ws::pst(T, relative_square[C][s]), sign);
+            trace_add<Traced>(trace, ws::pst_ending(T, relative_square[C][s]), sign);
             trace_add<Traced>(trace, ws::MOBILITY + T,
                               sign * (attacks_ignore_occupancy(T) ? fixed_attack_count[T][s] : popcount(a)));
         }
     } while (set);
     trace_add<Traced>(trace, ws::VALUE + T, C == white ? n : -n);
+    trace_add<Traced>(trace, ws::VALUE_ENDING + T, C == white ? n : -n);
     e.attack_sets[C][T] = attacked;
     e.count[C][T] = n;
     sums.pieces += n;
@@ -141,7 +153,8 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, 
     sums.phase_weight += n * piece_weight[T];
     sums.mobility += squares * mobility_value[T];
     sums.material += n * material_value[T];
-    sums.positional += bonus;
+    sums.opening += bonus;
+    sums.ending += ending + n * ending_value[T];
 }
 
 // The piece loop over every type of colour C; White's sums are added to the totals,
@@ -157,7 +170,8 @@ inline void scan_all(const board_t* b, eval_scratch_t& e, eval_trace_t* trace, s
     const int sign = C == white ? 1 : -1;
     e.mobility = static_cast<int16_t>(e.mobility + sign * sums.mobility);
     e.material = static_cast<int16_t>(e.material + sign * sums.material);
-    e.positional = static_cast<int16_t>(e.positional + sign * sums.positional);
+    e.opening += sign * sums.opening;
+    e.ending += sign * sums.ending;
 }
 
 // Danger to a king of colour side on k (0..63) from the collected attack sets.
@@ -321,7 +335,7 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
     const eval_weights_t& w = *weights;
     const bitboard_t pawns[2] = {b->piece_bb[PAWN] & b->colour_bb[white], b->piece_bb[HOPLITE] & b->colour_bb[black]};
-    int sum = 0;
+    int sum = 0, opening = 0, ending = 0;
     for (int side = 0; side < 2; side++) {
         const bitboard_t own = pawns[side];
         if (!own) continue;
@@ -331,8 +345,10 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             const int s = pop_lowest(set);
             if (passed_mask[s] & pawns[1 - side]) continue;
             const int rank = side == 0 ? s >> 3 : 7 - (s >> 3);
-            sum += sign * w[ws::passed(side, rank)];
+            opening += sign * w[ws::passed(side, rank)];
+            ending += sign * w[ws::passed_ending(side, rank)];
             trace_add<Traced>(trace, ws::passed(side, rank), sign);
+            trace_add<Traced>(trace, ws::passed_ending(side, rank), sign);
         }
         // Squares behind an own piece on its file (as seen from its side), and the files it holds.
         bitboard_t behind = side == 0 ? own >> 8 : own << 8;
@@ -348,6 +364,29 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
         trace_add<Traced>(trace, ws::ISOLATED + side, sign * isolated);
     }
     e.positional = static_cast<int16_t>(e.positional + sum);
+    e.opening += opening;
+    e.ending += ending;
+}
+
+// The phase: the officers' piece weights on the board (pawn-type pieces and royal ones do
+// not count), at most phase_full, which the full set of a side of normal chess makes.
+int game_phase(const eval_scratch_t& e)
+{
+    int phase = 0;
+    for (int c = white; c <= black; c++)
+        for (int t = 0; t < PIECE_TYPES; t++)
+            if (t != PAWN && t != HOPLITE && t != KING && t != SKING) phase += e.count[c][t] * piece_weight[t];
+    return min_int(phase, phase_full);
+}
+
+// The tapered terms blended by the phase, truncated towards zero, into the positional sum.
+template <bool Traced>
+void taper(eval_scratch_t& e, eval_trace_t* trace)
+{
+    const int phase = game_phase(e);
+    if constexpr (Traced) trace->phase = static_cast<int16_t>(phase);
+    const int blended = (e.opening * phase + e.ending * (phase_full - phase)) / phase_full;
+    e.positional = static_cast<int16_t>(e.positional + blended);
 }
 
 // Draw tendencies of bare material: which side can still win, and a material sum that
@@ -483,11 +522,18 @@ void eval_init(const eval_weights_t& w)
         material_value[t] = w[ws::VALUE + t];
         reserve_value[t] = w[ws::RESERVE + t];
         mobility_value[t] = w[ws::MOBILITY + t];
+        ending_value[t] = w[ws::VALUE_ENDING + t];
         for (int s = 0; s < 64; s++) piece_square[t][s] = static_cast<int16_t>(w[ws::pst(t, s)]);
     }
     for (int c = white; c <= black; c++)
         for (int t = 0; t < PIECE_TYPES; t++)
-            for (int s = 0; s < 64; s++) colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
+            for (int s = 0; s < 64; s++) {
+                colour_piece_square[c][t][s] = piece_square[t][relative_square[c][s]];
+                colour_piece_square_ending[c][t][s] = static_cast<int16_t>(w[ws::pst_ending(t, relative_square[c][s])]);
+            }
+
+    // Step 5. The phase of the full set of officers of both sides of normal chess.
+    phase_full = 2 * (2 * piece_weight[KNIGHT] + 2 * piece_weight[BISHOP] + 2 * piece_weight[ROOK] + piece_weight[QUEEN]);
 }
 
 int16_t king_danger_score(const game_t* game, int k, int side, const bitboard_t attack_sets[2][PIECE_TYPES])
@@ -523,6 +569,7 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
         (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
     open_files<Traced>(b, e, trace);
     pawn_structure<Traced>(b, e, trace);
+    taper<Traced>(e, trace);
 
     // Step 4. Draw tendencies of bare material.
     const int16_t material = e.material;
@@ -538,8 +585,10 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
         total = static_cast<int16_t>(e.material + e.mobility / 8 + e.positional);
     } else {
         int centre_moves = 0;
-        const int safety = king_safety(b, e, centre_moves);
-        trace_fixed<Traced>(trace, safety + centre_moves - structure);
+        const int danger_sum = king_safety(b, e, centre_moves);
+        const int safety = danger_sum * (*weights)[ws::KING_SAFETY] / 64;
+        if constexpr (Traced) trace->king_safety = danger_sum;
+        trace_fixed<Traced>(trace, centre_moves - structure);
         total = static_cast<int16_t>(e.material + e.mobility / 8 + e.positional - structure + safety);
     }
 
@@ -598,6 +647,10 @@ eval_weights_t hand_set(bool diagonal_black_pawns)
     w[ws::OPEN_FILE] = 5;
     w[ws::BISHOP_PAIR] = 25;
     w[ws::HOPLITE_STRUCTURE] = 1;
+    // One value at every phase: the tapered terms' ending is their opening.
+    for (int i = 0; i < 64 * PIECE_TYPES; i++) w[ws::PST_ENDING + i] = w[ws::PST + i];
+    for (int i = 0; i < 16; i++) w[ws::PASSED_ENDING + i] = w[ws::PASSED + i];
+    w[ws::KING_SAFETY] = 64;
     return w;
 }
 

@@ -21,6 +21,8 @@ extern int32_t relative_square[2][64];
 extern int32_t square_rank[64];
 extern int32_t centre_distance[64];
 extern int16_t piece_square[PIECE_TYPES][64];
+// The phase with every officer of normal chess on the board (the tapered terms' opening).
+extern int32_t phase_full;
 
 // Rebuilds the derived tables from the weights (which must outlive their use); the attack
 // tables must be current. A variant's set-up installs its tuned weights.
@@ -30,7 +32,12 @@ void eval_init(const eval_weights_t& weights = tuned_weights[0]);
 int16_t evaluate(const game_t* game, int side);
 
 // What each weight contributes to one evaluation, White's point of view. The score is
-//   sum of coef[slot] * weight[slot] over the slots outside MOBILITY and RESERVE
+//   sum of coef[slot] * weight[slot] over the slots that are not tapered, outside MOBILITY
+//   and RESERVE
+//   + (opening * phase + ending * (phase_full - phase)) / phase_full, truncated, where
+//     opening and ending are the sums of coef[slot] * weight[slot] over the slots tapered
+//     by the opening's and by the ending's share (eval_weights.h)
+//   + king_safety * weight[KING_SAFETY] / 64, truncated
 //   + (sum of coef[slot] * weight[slot] over the MOBILITY slots) / 8, truncated
 //   + for each piece of type t of colour c in reserve (reserve_share[c][t] >= 0):
 //       +/- weight[RESERVE + t] * reserve_share[c][t] / 8, truncated, + for White
@@ -43,6 +50,8 @@ struct eval_trace_t {
     int16_t coef[weight_slot::COUNT];
     int8_t reserve_share[2][PIECE_TYPES];  // eighths of the value that count; -1: not held
     int32_t fixed;
+    int16_t phase;        // 0 (no officers) to phase_full
+    int32_t king_safety;  // the kings' safety as computed, before its weight
     bool linear;
 };
 

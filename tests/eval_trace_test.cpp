@@ -102,6 +102,11 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         {new_chess_game, "4k3/8/4P3/8/8/8/8/4K3 w - -", ws::passed(0, 5), 1},
         {new_chess_game, "4k3/3p4/4P3/8/8/8/8/4K3 w - -", ws::passed(0, 5), 0},
         {new_chess_game, "4k3/8/8/8/8/3p4/8/4K3 w - -", ws::passed(1, 5), -1},
+        // The tapered terms count in both tables, the ending's read like the opening's.
+        {new_chess_game, "4k3/pppp4/8/8/8/8/PPP5/4K3 w - -", ws::VALUE_ENDING + PAWN, 3},
+        {new_chess_game, "4k3/8/8/8/8/8/8/1N2K1n1 w - -", ws::pst_ending(KNIGHT, B1), 1},
+        {new_chess_game, "4k3/8/8/8/8/8/8/1N2K1n1 w - -", ws::pst_ending(KNIGHT, G8), -1},
+        {new_chess_game, "4k3/8/8/8/8/3p4/8/4K3 w - -", ws::passed_ending(1, 5), -1},
         // Doubled: the pawn behind counts; isolated: both pawns of a lone file count.
         {new_chess_game, "4k3/8/8/8/4P3/4P3/8/4K3 w - -", ws::DOUBLED, 1},
         {new_chess_game, "4k3/8/8/8/4P3/4P3/8/4K3 w - -", ws::ISOLATED, 2},
@@ -120,6 +125,55 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         eval_trace_t trace;
         evaluate_traced(game, &trace);
         EXPECT_EQ(trace.coef[c.slot], c.expected) << c.fen << " slot " << c.slot;
+    }
+}
+
+// The phase runs from phase_full with every officer of normal chess on the board (more
+// officers count no more) to 0 with none; pawn-type and royal pieces do not count. With the
+// ending's weights apart from the opening's, the blend moves the score between the two.
+TEST_F(EvalTraceTest, PhaseBlendsTheOpeningAndTheEnding)
+{
+    struct {
+        game_factory_t factory;
+        const char* fen;
+        int phase;  // -1: phase_full
+    } cases[] = {
+        {new_chess_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", -1},
+        {new_chess_game, "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - -", 0},
+        {new_chess_game, "4k3/8/8/8/8/8/8/1N2K1n1 w - -", 2 * piece_weight[KNIGHT]},
+        {new_chess_game, "3qk3/8/8/8/8/8/8/3QK3 w - -", 2 * piece_weight[QUEEN]},
+        {new_spartan_game, "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -", -1},
+        {new_seirawan_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[HEhe] w KQBCDFGkqbcdfg - 0 1", -1},
+    };
+    for (const auto& c : cases) {
+        start(c.factory, c.fen);
+        eval_trace_t trace;
+        evaluate_traced(game, &trace);
+        EXPECT_EQ(trace.phase, c.phase < 0 ? phase_full : c.phase) << c.fen;
+    }
+
+    // A White pawn on a2 with every officer on the board counts by the opening's table alone,
+    // in a pawn ending by the ending's alone.
+    struct {
+        const char* fen;
+        int opening_gain, ending_gain;
+    } blends[] = {
+        {"rnbqkbnr/8/8/8/8/8/P7/RNBQKBNR w - -", 50, 0},
+        {"4k3/7p/8/8/8/8/P7/4K3 w - -", 0, 50},
+    };
+    for (const auto& c : blends) {
+        start(new_chess_game, c.fen);
+        const int plain = evaluate(game, white);
+        for (int slot : {ws::pst(PAWN, A2), ws::pst_ending(PAWN, A2)}) {
+            eval_weights_t w = tuned_weights[0];
+            w[slot] += 50;
+            eval_init(w);
+            eval_trace_t trace;
+            bool linear = false;
+            const int moved = traced_score(w, trace, linear);
+            eval_init(tuned_weights[0]);
+            EXPECT_EQ(moved - plain, slot == ws::pst(PAWN, A2) ? c.opening_gain : c.ending_gain) << c.fen;
+        }
     }
 }
 

@@ -50,8 +50,9 @@ struct model_t {
     // param_of[v][slot]: the parameter a weight of variant v reads, or -1 when it is kept.
     int param_of[EVAL_VARIANTS][ws::COUNT];
     // A piece-square weight is its starting value plus a term of its rank and one of its
-    // file (the files mirrored): twelve parameters a piece type, which the data can fill.
-    int pst_rank[EVAL_VARIANTS][PIECE_TYPES][8], pst_file[EVAL_VARIANTS][PIECE_TYPES][4];
+    // file (the files mirrored): twelve parameters a piece type and table (the opening's and
+    // the ending's), which the data can fill.
+    int pst_rank[2][EVAL_VARIANTS][PIECE_TYPES][8], pst_file[2][EVAL_VARIANTS][PIECE_TYPES][4];
     std::vector<double> params;
     std::vector<int> uses;  // positions with a coefficient of each parameter
     uint64_t games = 0, mismatches = 0, nonlinear = 0;
@@ -60,15 +61,27 @@ struct model_t {
 
 bool symmetric(int v) { return variant_records[v].set_up != new_spartan_game; }
 
+// The piece-square table a slot is in: 0 the opening's, 1 the ending's, -1 none.
+int pst_table(int slot)
+{
+    if (slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0)) return 0;
+    if (slot >= ws::PST_ENDING && slot < ws::pst_ending(PIECE_TYPES, 0)) return 1;
+    return -1;
+}
+int pst_first(int table) { return table == 0 ? ws::PST : ws::PST_ENDING; }
+
 // The slot of variant v whose parameter the slot shares, for Black's pawns of a symmetric
 // variant; the slot itself otherwise.
 int own_slot(int v, int slot)
 {
     if (!symmetric(v)) return slot;
     if (slot == ws::VALUE + HOPLITE) return ws::VALUE + PAWN;
+    if (slot == ws::VALUE_ENDING + HOPLITE) return ws::VALUE_ENDING + PAWN;
     if (slot == ws::RESERVE + HOPLITE) return ws::RESERVE + PAWN;
     if (slot >= ws::pst(HOPLITE, 0) && slot < ws::pst(HOPLITE, 64)) return slot - 64 * (HOPLITE - PAWN);
+    if (slot >= ws::pst_ending(HOPLITE, 0) && slot < ws::pst_ending(HOPLITE, 64)) return slot - 64 * (HOPLITE - PAWN);
     if (slot >= ws::passed(1, 0) && slot < ws::passed(1, 8)) return slot - 8;
+    if (slot >= ws::passed_ending(1, 0) && slot < ws::passed_ending(1, 8)) return slot - 8;
     if (slot == ws::DOUBLED + 1 || slot == ws::ISOLATED + 1) return slot - 1;
     return slot;
 }
@@ -78,6 +91,7 @@ bool kept(int slot)
     if (slot == ws::HOPLITE_STRUCTURE) return true;
     // The kings are always there: their value is a constant.
     if (slot == ws::VALUE + KING || slot == ws::VALUE + SKING) return true;
+    if (slot == ws::VALUE_ENDING + KING || slot == ws::VALUE_ENDING + SKING) return true;
     // Pawns attack where they stand; their mobility says little.
     if (slot == ws::MOBILITY + PAWN || slot == ws::MOBILITY + HOPLITE) return true;
     return false;
@@ -104,7 +118,7 @@ void build_parameters(model_t& m)
                 p = m.param_of[v][own];  // own < slot: already assigned
                 continue;
             }
-            if (slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0)) continue;  // by rank and file
+            if (pst_table(slot) >= 0) continue;  // by rank and file
             if (shared(slot) && shared_param[slot] >= 0) {
                 p = shared_param[slot];
                 continue;
@@ -114,35 +128,37 @@ void build_parameters(model_t& m)
             if (shared(slot)) shared_param[slot] = p;
         }
     }
-    for (int v = 0; v < EVAL_VARIANTS; v++)
-        for (int t = 0; t < PIECE_TYPES; t++) {
-            const int own = own_slot(v, ws::pst(t, 0)) == ws::pst(t, 0) ? t : PAWN;
-            for (int r = 0; r < 8; r++) {
-                if (own != t) {
-                    m.pst_rank[v][t][r] = m.pst_rank[v][own][r];
-                    continue;
+    for (int table = 0; table < 2; table++)
+        for (int v = 0; v < EVAL_VARIANTS; v++)
+            for (int t = 0; t < PIECE_TYPES; t++) {
+                const int own = own_slot(v, ws::pst(t, 0)) == ws::pst(t, 0) ? t : PAWN;
+                for (int r = 0; r < 8; r++) {
+                    if (own != t) {
+                        m.pst_rank[table][v][t][r] = m.pst_rank[table][v][own][r];
+                        continue;
+                    }
+                    m.pst_rank[table][v][t][r] = static_cast<int>(m.params.size());
+                    m.params.push_back(0);
                 }
-                m.pst_rank[v][t][r] = static_cast<int>(m.params.size());
-                m.params.push_back(0);
-            }
-            for (int f = 0; f < 4; f++) {
-                if (own != t) {
-                    m.pst_file[v][t][f] = m.pst_file[v][own][f];
-                    continue;
+                for (int f = 0; f < 4; f++) {
+                    if (own != t) {
+                        m.pst_file[table][v][t][f] = m.pst_file[table][v][own][f];
+                        continue;
+                    }
+                    m.pst_file[table][v][t][f] = static_cast<int>(m.params.size());
+                    m.params.push_back(0);
                 }
-                m.pst_file[v][t][f] = static_cast<int>(m.params.size());
-                m.params.push_back(0);
             }
-        }
     m.uses.assign(m.params.size(), 0);
 }
 
 // The piece-square weight of variant v on the slot from the fitted parameters.
 double pst_value(const model_t& m, int v, int slot)
 {
-    const int t = (slot - ws::PST) / 64, s = (slot - ws::PST) % 64, f = s & 7;
-    return tuned_weights[v][own_slot(v, slot)] + m.params[m.pst_rank[v][t][s >> 3]] +
-           m.params[m.pst_file[v][t][f < 4 ? f : 7 - f]];
+    const int table = pst_table(slot), first = pst_first(table);
+    const int t = (slot - first) / 64, s = (slot - first) % 64, f = s & 7;
+    return tuned_weights[v][own_slot(v, slot)] + m.params[m.pst_rank[table][v][t][s >> 3]] +
+           m.params[m.pst_file[table][v][t][f < 4 ? f : 7 - f]];
 }
 
 double sigmoid(double k, double score) { return 1.0 / (1.0 + std::pow(10.0, -k * score / 400.0)); }
@@ -199,11 +215,12 @@ bool load(model_t& m, int v, const char* path)
                         m.entries.push_back({p, static_cast<float>(c)});
                     };
                     trace_coefficients(trace, [&](int slot, double c) {
-                        if (slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0)) {
-                            const int t = (slot - ws::PST) / 64, s = (slot - ws::PST) % 64, file = s & 7;
+                        if (const int table = pst_table(slot); table >= 0) {
+                            const int first = pst_first(table);
+                            const int t = (slot - first) / 64, s = (slot - first) % 64, file = s & 7;
                             constant += c * w[slot];
-                            add(m.pst_rank[v][t][s >> 3], c);
-                            add(m.pst_file[v][t][file < 4 ? file : 7 - file], c);
+                            add(m.pst_rank[table][v][t][s >> 3], c);
+                            add(m.pst_file[table][v][t][file < 4 ? file : 7 - file], c);
                             return;
                         }
                         const int p = m.param_of[v][slot];
@@ -296,6 +313,10 @@ const char* slot_group(int slot)
     if (slot == ws::OPEN_FILE) return "OPEN_FILE";
     if (slot == ws::BISHOP_PAIR) return "BISHOP_PAIR";
     if (slot == ws::HOPLITE_STRUCTURE) return "HOPLITE_STRUCTURE: 1 on, 0 off";
+    if (slot == ws::VALUE_ENDING) return "VALUE_ENDING: added to material as the officers go";
+    if (slot == ws::PST_ENDING) return "PST_ENDING: as PST, with no officers on the board";
+    if (slot == ws::PASSED_ENDING) return "PASSED_ENDING: as PASSED, with no officers on the board";
+    if (slot == ws::KING_SAFETY) return "KING_SAFETY: the kings' safety in 64ths";
     return nullptr;
 }
 
@@ -304,6 +325,8 @@ bool line_break_after(int slot)
     const int next = slot + 1;
     if (next >= ws::PST && next <= ws::pst(PIECE_TYPES, 0)) return (next - ws::PST) % 64 == 0 || next == ws::PST;
     if (next > ws::PASSED && next < ws::DOUBLED) return next == ws::passed(1, 0);
+    if (next > ws::PST_ENDING && next <= ws::pst_ending(PIECE_TYPES, 0)) return (next - ws::PST_ENDING) % 64 == 0;
+    if (next > ws::PASSED_ENDING && next < ws::KING_SAFETY) return next == ws::passed_ending(1, 0);
     return slot_group(next) != nullptr || next == ws::COUNT;
 }
 
@@ -322,7 +345,7 @@ bool write_table(const model_t& m, const char* path)
         for (int slot = 0; slot < ws::COUNT; slot++) {
             if (const char* g = slot_group(slot)) std::fprintf(f, "        // %s\n", g);
             const int p = m.param_of[v][slot];
-            const bool square = slot >= ws::PST && slot < ws::pst(PIECE_TYPES, 0);
+            const bool square = pst_table(slot) >= 0;
             const long value = square ? std::lround(pst_value(m, v, slot))
                                : p >= 0 ? std::lround(m.params[p])
                                         : tuned_weights[v][slot];
