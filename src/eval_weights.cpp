@@ -60,6 +60,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         0, 10, -1, 28, 64, 68, 78, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
+        // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     },
     // spartan
     eval_weights_t{
@@ -117,6 +119,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         0, 107, 71, 18, 66, 56, 39, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
+        // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     },
     // seirawan
     eval_weights_t{
@@ -174,6 +178,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         0, 19, 2, 37, 69, 131, 70, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
+        // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     },
     // berolina
     eval_weights_t{
@@ -231,6 +237,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         0, -33, -14, 21, 51, 86, 81, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
+        // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     },
 };
 // clang-format on

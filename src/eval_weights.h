@@ -30,7 +30,9 @@ inline constexpr int PASSED_ENDING = PST_ENDING + PIECE_TYPES * 64;  // [side][r
 // The kings' safety (the danger of each king, both sides' difference) in 64ths: 64 counts it
 // as computed.
 inline constexpr int KING_SAFETY = PASSED_ENDING + 16;
-inline constexpr int COUNT = KING_SAFETY + 1;
+// [type] an enemy officer of the type that a pawn-type piece attacks.
+inline constexpr int PAWN_THREAT = KING_SAFETY + 1;
+inline constexpr int COUNT = PAWN_THREAT + PIECE_TYPES;
 
 inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
 inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 * type + square; }

@@ -368,6 +368,23 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
     e.ending += ending;
 }
 
+// Officers attacked by an enemy pawn-type piece, added to the positional sum.
+template <bool Traced>
+void pawn_threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
+{
+    const bitboard_t by_white = e.attack_sets[white][PAWN], by_black = e.attack_sets[black][HOPLITE];
+    if (!by_white && !by_black) return;
+    int sum = 0;
+    for (int t = 0; t < PIECE_TYPES; t++) {
+        if (t == PAWN || t == HOPLITE || t == KING || t == SKING) continue;
+        const int n = popcount(by_white & b->piece_bb[t] & b->colour_bb[black]) -
+                      popcount(by_black & b->piece_bb[t] & b->colour_bb[white]);
+        sum += n * (*weights)[ws::PAWN_THREAT + t];
+        trace_add<Traced>(trace, ws::PAWN_THREAT + t, n);
+    }
+    e.positional = static_cast<int16_t>(e.positional + sum);
+}
+
 // The phase: the officers' piece weights on the board (pawn-type pieces and royal ones do
 // not count), at most phase_full, which the full set of a side of normal chess makes.
 int game_phase(const eval_scratch_t& e)
@@ -563,12 +580,14 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     scan_all<Traced, white>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
     scan_all<Traced, black>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
 
-    // Step 3. Material corrections, the pawns' and the Hoplites' structure and the open files.
+    // Step 3. Material corrections, the pawns' and the Hoplites' structure, the open files,
+    // the pawns' threats and the blend of the tapered terms.
     material_balance<Traced>(e, trace);
     const int16_t structure =
         (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
     open_files<Traced>(b, e, trace);
     pawn_structure<Traced>(b, e, trace);
+    pawn_threats<Traced>(b, e, trace);
     taper<Traced>(e, trace);
 
     // Step 4. Draw tendencies of bare material.

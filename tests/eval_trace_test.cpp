@@ -113,6 +113,12 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         {new_chess_game, "4k3/8/8/8/3PP3/8/8/4K3 w - -", ws::ISOLATED, 0},
         {new_chess_game, "4k3/pp6/p7/8/8/8/8/4K3 w - -", ws::DOUBLED + 1, -1},
         {new_chess_game, "4k3/p1p5/8/8/8/8/8/4K3 w - -", ws::ISOLATED + 1, -2},
+        // Officers a pawn attacks: White's pawn on e4 the knight on d5, Black's on d3 the
+        // bishop on e2; a pawn's own side and the square ahead do not count.
+        {new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - -", ws::PAWN_THREAT + KNIGHT, 1},
+        {new_chess_game, "4k3/8/8/8/8/3p4/4B3/4K3 w - -", ws::PAWN_THREAT + BISHOP, -1},
+        {new_chess_game, "4k3/8/8/4n3/4P3/8/8/4K3 w - -", ws::PAWN_THREAT + KNIGHT, 0},
+        {new_chess_game, "4k3/8/8/3N4/4P3/8/8/4K3 w - -", ws::PAWN_THREAT + KNIGHT, 0},
         // Open files and the bishop pair.
         {new_chess_game, "4k3/p7/8/8/8/8/P7/R3K2R w - -", ws::OPEN_FILE, 1},
         {new_chess_game, "2b1kb2/8/8/8/8/8/8/2B1K3 w - -", ws::BISHOP_PAIR, -1},

@@ -92,6 +92,9 @@ bool kept(int slot)
     // The kings are always there: their value is a constant.
     if (slot == ws::VALUE + KING || slot == ws::VALUE + SKING) return true;
     if (slot == ws::VALUE_ENDING + KING || slot == ws::VALUE_ENDING + SKING) return true;
+    // The pawns' threats count officers only.
+    for (int t : {PAWN, HOPLITE, KING, SKING})
+        if (slot == ws::PAWN_THREAT + t) return true;
     // Pawns attack where they stand; their mobility says little.
     if (slot == ws::MOBILITY + PAWN || slot == ws::MOBILITY + HOPLITE) return true;
     return false;
@@ -317,6 +320,7 @@ const char* slot_group(int slot)
     if (slot == ws::PST_ENDING) return "PST_ENDING: as PST, with no officers on the board";
     if (slot == ws::PASSED_ENDING) return "PASSED_ENDING: as PASSED, with no officers on the board";
     if (slot == ws::KING_SAFETY) return "KING_SAFETY: the kings' safety in 64ths";
+    if (slot == ws::PAWN_THREAT) return "PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type";
     return nullptr;
 }
 
