@@ -58,6 +58,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         // PASSED_ENDING: as PASSED, with no officers on the board
         0, 10, -1, 28, 64, 68, 78, 0,
         0, 10, -1, 28, 64, 68, 78, 0,
+        // PASSER_OWN_KING, PASSER_ENEMY_KING: per step of the king's distance and rank
+        0, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
@@ -117,6 +119,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         // PASSED_ENDING: as PASSED, with no officers on the board
         0, 21, -14, 8, 48, 38, 50, 0,
         0, 107, 71, 18, 66, 56, 39, 0,
+        // PASSER_OWN_KING, PASSER_ENEMY_KING: per step of the king's distance and rank
+        0, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
@@ -176,6 +180,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         // PASSED_ENDING: as PASSED, with no officers on the board
         0, 19, 2, 37, 69, 131, 70, 0,
         0, 19, 2, 37, 69, 131, 70, 0,
+        // PASSER_OWN_KING, PASSER_ENEMY_KING: per step of the king's distance and rank
+        0, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
@@ -235,6 +241,8 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         // PASSED_ENDING: as PASSED, with no officers on the board
         0, -33, -14, 21, 51, 86, 81, 0,
         0, -33, -14, 21, 51, 86, 81, 0,
+        // PASSER_OWN_KING, PASSER_ENEMY_KING: per step of the king's distance and rank
+        0, 0,
         // KING_SAFETY: the kings' safety in 64ths
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type

@@ -27,9 +27,13 @@ inline constexpr int HOPLITE_STRUCTURE = BISHOP_PAIR + 1;  // 1: the Hoplites' c
 inline constexpr int VALUE_ENDING = HOPLITE_STRUCTURE + 1;    // [type] added to VALUE as officers go
 inline constexpr int PST_ENDING = VALUE_ENDING + PIECE_TYPES;  // [type][square] as PST, with no officers
 inline constexpr int PASSED_ENDING = PST_ENDING + PIECE_TYPES * 64;  // [side][rank] as PASSED, with no officers
+// A passed pawn-type piece's distance from the nearest royal piece of its own side and of the
+// enemy's to the square ahead of it, times its rank less one (the ranks from its side, 0 to 7).
+inline constexpr int PASSER_OWN_KING = PASSED_ENDING + 16;
+inline constexpr int PASSER_ENEMY_KING = PASSER_OWN_KING + 1;
 // The kings' safety (the danger of each king, both sides' difference) in 64ths: 64 counts it
 // as computed.
-inline constexpr int KING_SAFETY = PASSED_ENDING + 16;
+inline constexpr int KING_SAFETY = PASSER_ENEMY_KING + 1;
 // [type] an enemy officer of the type that a pawn-type piece attacks.
 inline constexpr int PAWN_THREAT = KING_SAFETY + 1;
 inline constexpr int COUNT = PAWN_THREAT + PIECE_TYPES;

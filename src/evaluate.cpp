@@ -87,6 +87,14 @@ inline int distance(int a, int b)
 inline int min_int(int a, int b) { return a < b ? a : b; }
 inline int max_int(int a, int b) { return a > b ? a : b; }
 
+// The distance from the nearest of a side's royal pieces (a set of one or two) to s.
+inline int royal_distance(bitboard_t royals, int s)
+{
+    const int first = distance(lowest_square(royals), s);
+    const bitboard_t rest = royals & (royals - 1);
+    return rest ? min_int(first, distance(lowest_square(rest), s)) : first;
+}
+
 // What the piece loop learns about the position; lives on the stack of one call.
 struct eval_scratch_t {
     bitboard_t attack_sets[2][PIECE_TYPES];
@@ -336,6 +344,7 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
     const eval_weights_t& w = *weights;
     const bitboard_t pawns[2] = {b->piece_bb[PAWN] & b->colour_bb[white], b->piece_bb[HOPLITE] & b->colour_bb[black]};
     int sum = 0, opening = 0, ending = 0;
+    const bitboard_t kings[2] = {royal_pieces(b, white), royal_pieces(b, black)};
     for (int side = 0; side < 2; side++) {
         const bitboard_t own = pawns[side];
         if (!own) continue;
@@ -349,6 +358,16 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             ending += sign * w[ws::passed_ending(side, rank)];
             trace_add<Traced>(trace, ws::passed(side, rank), sign);
             trace_add<Traced>(trace, ws::passed_ending(side, rank), sign);
+            // In the ending the kings race for the square ahead, the more the further the piece is.
+            const int ahead = side == 0 ? s + 8 : s - 8;
+            const int steps = rank - 1;
+            if (steps > 0 && kings[0] && kings[1]) {
+                const int own_distance = steps * royal_distance(kings[side], ahead);
+                const int enemy_distance = steps * royal_distance(kings[1 - side], ahead);
+                ending += sign * (own_distance * w[ws::PASSER_OWN_KING] + enemy_distance * w[ws::PASSER_ENEMY_KING]);
+                trace_add<Traced>(trace, ws::PASSER_OWN_KING, sign * own_distance);
+                trace_add<Traced>(trace, ws::PASSER_ENEMY_KING, sign * enemy_distance);
+            }
         }
         // Squares behind an own piece on its file (as seen from its side), and the files it holds.
         bitboard_t behind = side == 0 ? own >> 8 : own << 8;

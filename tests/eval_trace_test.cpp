@@ -113,6 +113,12 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         {new_chess_game, "4k3/8/8/8/3PP3/8/8/4K3 w - -", ws::ISOLATED, 0},
         {new_chess_game, "4k3/pp6/p7/8/8/8/8/4K3 w - -", ws::DOUBLED + 1, -1},
         {new_chess_game, "4k3/p1p5/8/8/8/8/8/4K3 w - -", ws::ISOLATED + 1, -2},
+        // A passer's kings: their distance to the square ahead times the passer's rank less one.
+        {new_chess_game, "4k3/8/4P3/8/8/8/8/4K3 w - -", ws::PASSER_OWN_KING, 4 * 6},
+        {new_chess_game, "4k3/8/4P3/8/8/8/8/4K3 w - -", ws::PASSER_ENEMY_KING, 4 * 1},
+        {new_chess_game, "4k3/8/8/8/8/3p4/8/4K3 w - -", ws::PASSER_OWN_KING, -4 * 6},
+        {new_chess_game, "4k3/8/8/8/8/3p4/8/4K3 w - -", ws::PASSER_ENEMY_KING, -4 * 1},
+        {new_chess_game, "4k3/8/8/8/8/8/4P3/4K3 w - -", ws::PASSER_OWN_KING, 0},
         // Officers a pawn attacks: White's pawn on e4 the knight on d5, Black's on d3 the
         // bishop on e2; a pawn's own side and the square ahead do not count.
         {new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - -", ws::PAWN_THREAT + KNIGHT, 1},

@@ -319,6 +319,7 @@ const char* slot_group(int slot)
     if (slot == ws::VALUE_ENDING) return "VALUE_ENDING: added to material as the officers go";
     if (slot == ws::PST_ENDING) return "PST_ENDING: as PST, with no officers on the board";
     if (slot == ws::PASSED_ENDING) return "PASSED_ENDING: as PASSED, with no officers on the board";
+    if (slot == ws::PASSER_OWN_KING) return "PASSER_OWN_KING, PASSER_ENEMY_KING: per step of the king's distance and rank";
     if (slot == ws::KING_SAFETY) return "KING_SAFETY: the kings' safety in 64ths";
     if (slot == ws::PAWN_THREAT) return "PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type";
     return nullptr;
@@ -330,7 +331,8 @@ bool line_break_after(int slot)
     if (next >= ws::PST && next <= ws::pst(PIECE_TYPES, 0)) return (next - ws::PST) % 64 == 0 || next == ws::PST;
     if (next > ws::PASSED && next < ws::DOUBLED) return next == ws::passed(1, 0);
     if (next > ws::PST_ENDING && next <= ws::pst_ending(PIECE_TYPES, 0)) return (next - ws::PST_ENDING) % 64 == 0;
-    if (next > ws::PASSED_ENDING && next < ws::KING_SAFETY) return next == ws::passed_ending(1, 0);
+    if (next > ws::PASSED_ENDING && next < ws::PASSER_OWN_KING) return next == ws::passed_ending(1, 0);
+    if (next == ws::PASSER_ENEMY_KING) return false;
     return slot_group(next) != nullptr || next == ws::COUNT;
 }
 
