@@ -64,6 +64,10 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // HALF_OPEN_FILE
+        0,
+        // TEMPO: the side to move's bonus
+        0,
     },
     // spartan
     eval_weights_t{
@@ -125,6 +129,10 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // HALF_OPEN_FILE
+        0,
+        // TEMPO: the side to move's bonus
+        0,
     },
     // seirawan
     eval_weights_t{
@@ -186,6 +194,10 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // HALF_OPEN_FILE
+        0,
+        // TEMPO: the side to move's bonus
+        0,
     },
     // berolina
     eval_weights_t{
@@ -247,6 +259,10 @@ const eval_weights_t tuned_weights[EVAL_VARIANTS] = {
         64,
         // PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // HALF_OPEN_FILE
+        0,
+        // TEMPO: the side to move's bonus
+        0,
     },
 };
 // clang-format on

@@ -36,7 +36,11 @@ inline constexpr int PASSER_ENEMY_KING = PASSER_OWN_KING + 1;
 inline constexpr int KING_SAFETY = PASSER_ENEMY_KING + 1;
 // [type] an enemy officer of the type that a pawn-type piece attacks.
 inline constexpr int PAWN_THREAT = KING_SAFETY + 1;
-inline constexpr int COUNT = PAWN_THREAT + PIECE_TYPES;
+// A rook-moving piece on a file without its own pawn-type pieces but with an enemy one.
+inline constexpr int HALF_OPEN_FILE = PAWN_THREAT + PIECE_TYPES;
+// The side to move's bonus.
+inline constexpr int TEMPO = HALF_OPEN_FILE + 1;
+inline constexpr int COUNT = TEMPO + 1;
 
 inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
 inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 * type + square; }

@@ -320,20 +320,34 @@ void material_balance(eval_scratch_t& e, eval_trace_t* trace)
     trace_fixed<Traced>(trace, s - before - pair * (*weights)[ws::BISHOP_PAIR]);
 }
 
+// Every square of the files that hold a piece of the set.
+inline bitboard_t file_fill(bitboard_t set)
+{
+    set |= set << 8;
+    set |= set << 16;
+    set |= set << 32;
+    set |= set >> 8;
+    set |= set >> 16;
+    set |= set >> 32;
+    return set;
+}
+
 // Rook-moving pieces on files free of pawns of either colour, added to the positional sum.
 template <bool Traced>
 void open_files(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
-    bitboard_t fill = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
-    fill |= fill << 8;
-    fill |= fill << 16;
-    fill |= fill << 32;
-    const bitboard_t pawn_cover = fill | (fill >> 32);
-    const bitboard_t heavy =
-        (b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT]) & ~pawn_cover;
-    const int open = popcount(heavy & b->colour_bb[white]) - popcount(heavy & b->colour_bb[black]);
+    const bitboard_t white_cover = file_fill(b->piece_bb[PAWN] & b->colour_bb[white]);
+    const bitboard_t black_cover = file_fill(b->piece_bb[HOPLITE] & b->colour_bb[black]);
+    const bitboard_t movers = b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT];
+    const bitboard_t open_movers = movers & ~(white_cover | black_cover);
+    const int open = popcount(open_movers & b->colour_bb[white]) - popcount(open_movers & b->colour_bb[black]);
     e.positional += open * (*weights)[ws::OPEN_FILE];
     trace_add<Traced>(trace, ws::OPEN_FILE, open);
+    // Half-open: none of the side's own pawn-type pieces on the file, an enemy one there.
+    const int half_open = popcount(movers & b->colour_bb[white] & ~white_cover & black_cover) -
+                          popcount(movers & b->colour_bb[black] & ~black_cover & white_cover);
+    e.positional += half_open * (*weights)[ws::HALF_OPEN_FILE];
+    trace_add<Traced>(trace, ws::HALF_OPEN_FILE, half_open);
 }
 
 // Passed, doubled and isolated pawn-type pieces of both sides, added to the positional sum.
@@ -600,11 +614,14 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     scan_all<Traced, black>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
 
     // Step 3. Material corrections, the pawns' and the Hoplites' structure, the open files,
-    // the pawns' threats and the blend of the tapered terms.
+    // the side to move's bonus, the pawns' threats and the blend of the tapered terms.
     material_balance<Traced>(e, trace);
     const int16_t structure =
         (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
     open_files<Traced>(b, e, trace);
+    const int to_move = b->side_to_move == white ? 1 : -1;
+    e.positional = static_cast<int16_t>(e.positional + to_move * (*weights)[ws::TEMPO]);
+    trace_add<Traced>(trace, ws::TEMPO, to_move);
     pawn_structure<Traced>(b, e, trace);
     pawn_threats<Traced>(b, e, trace);
     taper<Traced>(e, trace);

@@ -128,6 +128,17 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         // Open files and the bishop pair.
         {new_chess_game, "4k3/p7/8/8/8/8/P7/R3K2R w - -", ws::OPEN_FILE, 1},
         {new_chess_game, "2b1kb2/8/8/8/8/8/8/2B1K3 w - -", ws::BISHOP_PAIR, -1},
+        // A file counts as open only without pawns anywhere on it; half-open for the side
+        // without its own: White's rook on a1 below Black's a7 pawn, Black's on h8 above
+        // White's h2 one, White's rook on e1 below White's own e7 pawn neither.
+        {new_chess_game, "4k3/p7/8/8/8/8/8/R3K3 w - -", ws::HALF_OPEN_FILE, 1},
+        {new_chess_game, "4k3/p7/8/8/8/8/8/R3K3 w - -", ws::OPEN_FILE, 0},
+        {new_chess_game, "4k2r/8/8/8/8/8/7P/4K3 w - -", ws::HALF_OPEN_FILE, -1},
+        {new_chess_game, "4k3/4P3/8/8/8/8/8/4RK2 w - -", ws::OPEN_FILE, 0},
+        {new_chess_game, "4k3/4P3/8/8/8/8/8/4RK2 w - -", ws::HALF_OPEN_FILE, 0},
+        // The side to move's bonus.
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w - -", ws::TEMPO, 1},
+        {new_chess_game, "4k3/8/8/8/8/8/8/4K3 b - -", ws::TEMPO, -1},
         // Spartan: the Hoplites are type 6 and read their own table.
         {new_spartan_game, "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -", ws::VALUE + HOPLITE, -8},
         {new_spartan_game, "lgkcckwl/hhhhhhhh/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ -", ws::VALUE + SKING, -2},

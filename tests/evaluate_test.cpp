@@ -197,7 +197,10 @@ TEST_F(EvaluateTest, ReferencePositionsAreSymmetricAndIgnoreTheSideToMove)
 
 // Whole scores of mixed positions, one group per variant: castling rights, passed and
 // protected Hoplites, one and two Spartan kings, pieces in reserve, Berolina pawns. The
-// values were checked against an independent calculation of every term.
+// values were checked against an independent calculation of every term. A file with a pawn
+// anywhere on it is not open: White's rook on f1 below Black's f7 pawn (the second case),
+// White's rook on h5 just below its own h6 pawn (the Spartan case before the last) and
+// Black's General on e6 below its own e7 Hoplite (the last) score no open file.
 TEST_F(EvaluateTest, MixedPositionsKeepTheirScores)
 {
     struct {
@@ -206,7 +209,7 @@ TEST_F(EvaluateTest, MixedPositionsKeepTheirScores)
         int expected;  // White's point of view
     } cases[] = {
         {new_chess_game, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 1 16", 20},
-        {new_chess_game, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 15},
+        {new_chess_game, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 10},
         {new_chess_game, "8/8/8/2p1kP1p/2P1pP2/6KP/8/8 b - f3 0 47", 82},
         {new_chess_game, "r2k3r/1ppnnp2/4b3/pP4N1/P7/4P3/2p2PPP/bN2KB1R b K - 1 14", -891},
         {new_chess_game, "8/ppp1kbp1/n2p4/P1n5/7K/3p4/8/8 b - - 0 1", -1704},  // protected passed pawn
@@ -215,8 +218,8 @@ TEST_F(EvaluateTest, MixedPositionsKeepTheirScores)
         {new_spartan_game, "1l1c1c2/1k1h4/8/h1h2h2/5hPP/3P1P2/2P5/2NR2K1 b - - 0 1", -311},
         {new_spartan_game, "1gk3k1/2hcN2h/1h1l4/6RP/hh6/2RP1h2/3B2B1/3K4 b - - 1 30", -487},
         {new_spartan_game, "8/k4Q2/1h6/8/7P/8/h7/R4K2 b - - 0 32", 1099},
-        {new_spartan_game, "1k1c1kc1/1l6/2h1h1hP/1Nh1hP1R/1P6/R4h2/2P1Nh2/4KB2 b - - 1 27", -53},
-        {new_spartan_game, "l1kcckwl/h1hhhh1h/4g3/1N1h4/P7/5N2/2PhBPPP/1RBQK2R w K - 0 10", -519},
+        {new_spartan_game, "1k1c1kc1/1l6/2h1h1hP/1Nh1hP1R/1P6/R4h2/2P1Nh2/4KB2 b - - 1 27", -58},
+        {new_spartan_game, "l1kcckwl/h1hhhh1h/4g3/1N1h4/P7/5N2/2PhBPPP/1RBQK2R w K - 0 10", -514},
         {new_seirawan_game, "r3k2r/pp6/3bb1h1/1P1Hp2B/3n4/3P2P1/PE1B2PR/R2QK3[e] b Qkq - 0 28", 1449},
         {new_seirawan_game, "rnbekb1r/pp3pp1/1q2pn2/2pp2Bp/8/2PP1NP1/PP2PPBP/RN1Q1RK1[EHh] b ABDkqbcf - 2 7", -1080},
         {new_berolina_game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", -76},

@@ -322,6 +322,8 @@ const char* slot_group(int slot)
     if (slot == ws::PASSER_OWN_KING) return "PASSER_OWN_KING, PASSER_ENEMY_KING: per step of the king's distance and rank";
     if (slot == ws::KING_SAFETY) return "KING_SAFETY: the kings' safety in 64ths";
     if (slot == ws::PAWN_THREAT) return "PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type";
+    if (slot == ws::HALF_OPEN_FILE) return "HALF_OPEN_FILE";
+    if (slot == ws::TEMPO) return "TEMPO: the side to move's bonus";
     return nullptr;
 }
 
