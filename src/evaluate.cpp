@@ -109,6 +109,7 @@ struct eval_scratch_t {
     // blended into the positional sum by the phase.
     int opening;
     int ending;
+    int officer_weight;  // piece_weight summed over both sides' officers (not pawn-type, not royal)
 };
 
 // The sums of one colour's piece loop, kept apart from the 16-bit totals until the loop
@@ -118,6 +119,7 @@ struct colour_sums_t {
     int mobility;
     int opening;
     int ending;
+    int officer_weight;
     int pieces;
     int types;
     int phase_weight;
@@ -163,6 +165,7 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, 
     sums.material += n * material_value[T];
     sums.opening += bonus;
     sums.ending += ending + n * ending_value[T];
+    if constexpr (T != PAWN && T != HOPLITE && T != KING && T != SKING) sums.officer_weight += n * piece_weight[T];
 }
 
 // The piece loop over every type of colour C; White's sums are added to the totals,
@@ -180,6 +183,7 @@ inline void scan_all(const board_t* b, eval_scratch_t& e, eval_trace_t* trace, s
     e.material = static_cast<int16_t>(e.material + sign * sums.material);
     e.opening += sign * sums.opening;
     e.ending += sign * sums.ending;
+    e.officer_weight += sums.officer_weight;
 }
 
 // Danger to a king of colour side on k (0..63) from the collected attack sets.
@@ -405,29 +409,28 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 template <bool Traced>
 void pawn_threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
-    const bitboard_t by_white = e.attack_sets[white][PAWN], by_black = e.attack_sets[black][HOPLITE];
-    if (!by_white && !by_black) return;
+    const bitboard_t plain = b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING];
+    const bitboard_t officers = b->occupied & ~plain;
+    bitboard_t by_white = e.attack_sets[white][PAWN] & officers & b->colour_bb[black];
+    bitboard_t by_black = e.attack_sets[black][HOPLITE] & officers & b->colour_bb[white];
+    if (!(by_white | by_black)) return;
     int sum = 0;
-    for (int t = 0; t < PIECE_TYPES; t++) {
-        if (t == PAWN || t == HOPLITE || t == KING || t == SKING) continue;
-        const int n = popcount(by_white & b->piece_bb[t] & b->colour_bb[black]) -
-                      popcount(by_black & b->piece_bb[t] & b->colour_bb[white]);
-        sum += n * (*weights)[ws::PAWN_THREAT + t];
-        trace_add<Traced>(trace, ws::PAWN_THREAT + t, n);
+    while (by_white) {
+        const int t = b->piece_on[pop_lowest(by_white)];
+        sum += (*weights)[ws::PAWN_THREAT + t];
+        trace_add<Traced>(trace, ws::PAWN_THREAT + t, 1);
+    }
+    while (by_black) {
+        const int t = b->piece_on[pop_lowest(by_black)];
+        sum -= (*weights)[ws::PAWN_THREAT + t];
+        trace_add<Traced>(trace, ws::PAWN_THREAT + t, -1);
     }
     e.positional = static_cast<int16_t>(e.positional + sum);
 }
 
 // The phase: the officers' piece weights on the board (pawn-type pieces and royal ones do
 // not count), at most phase_full, which the full set of a side of normal chess makes.
-int game_phase(const eval_scratch_t& e)
-{
-    int phase = 0;
-    for (int c = white; c <= black; c++)
-        for (int t = 0; t < PIECE_TYPES; t++)
-            if (t != PAWN && t != HOPLITE && t != KING && t != SKING) phase += e.count[c][t] * piece_weight[t];
-    return min_int(phase, phase_full);
-}
+int game_phase(const eval_scratch_t& e) { return min_int(e.officer_weight, phase_full); }
 
 // The tapered terms blended by the phase, truncated towards zero, into the positional sum.
 template <bool Traced>
