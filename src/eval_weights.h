@@ -40,7 +40,14 @@ inline constexpr int PAWN_THREAT = KING_SAFETY + 1;
 inline constexpr int HALF_OPEN_FILE = PAWN_THREAT + PIECE_TYPES;
 // The side to move's bonus.
 inline constexpr int TEMPO = HALF_OPEN_FILE + 1;
-inline constexpr int COUNT = TEMPO + 1;
+// Attacks on a royal piece's zone (its ring and the three squares two ahead), tapered by the
+// opening's share: [type] each zone square an enemy officer of the type attacks; PRESSURE the
+// zone squares attacked times the attacking types; OPEN the files at and beside the royal piece
+// without its own pawn-type pieces. Counted against the royal piece's side.
+inline constexpr int KING_ATTACK = TEMPO + 1;
+inline constexpr int KING_PRESSURE = KING_ATTACK + PIECE_TYPES;
+inline constexpr int KING_OPEN = KING_PRESSURE + 1;
+inline constexpr int COUNT = KING_OPEN + 1;
 
 inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
 inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 * type + square; }
@@ -50,7 +57,10 @@ inline constexpr int passed_ending(int side, int rank) { return PASSED_ENDING + 
 
 // Whether a slot's weight counts by the opening's share of the phase (PST, PASSED), by the
 // ending's (the three groups above), or whole.
-inline constexpr bool opening_tapered(int slot) { return slot >= PST && slot < DOUBLED; }
+inline constexpr bool opening_tapered(int slot)
+{
+    return (slot >= PST && slot < DOUBLED) || (slot >= KING_ATTACK && slot <= KING_OPEN);
+}
 inline constexpr bool ending_tapered(int slot) { return slot >= VALUE_ENDING && slot < KING_SAFETY; }
 }  // namespace weight_slot
 

@@ -428,6 +428,40 @@ void pawn_threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
     e.positional = static_cast<int16_t>(e.positional + sum);
 }
 
+// Attacks on each royal piece's zone and the open files at it, added to the opening's sum
+// (against the royal piece's side).
+template <bool Traced>
+void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
+{
+    const eval_weights_t& w = *weights;
+    const bitboard_t pawn_types = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    for (int side = 0; side < 2; side++) {
+        const int enemy = 1 - side, sign = side == white ? -1 : 1;
+        const bitboard_t own_cover = file_fill(pawn_types & b->colour_bb[side]);
+        for (bitboard_t royals = royal_pieces(b, side); royals;) {
+            const int k = pop_lowest(royals);
+            const bitboard_t trio = square_bit[k] | sideways_step[k];
+            const bitboard_t zone = king_attacks[k] | (side == white ? trio << 16 : trio >> 16);
+            int attacked = 0, types = 0, sum = 0;
+            for (int t = 0; t < PIECE_TYPES; t++) {
+                if (t == PAWN || t == HOPLITE || t == KING || t == SKING) continue;
+                const int n = popcount(e.attack_sets[enemy][t] & zone);
+                if (!n) continue;
+                attacked += n;
+                types++;
+                sum += n * w[ws::KING_ATTACK + t];
+                trace_add<Traced>(trace, ws::KING_ATTACK + t, sign * n);
+            }
+            const int pressure = attacked * types;
+            const int open = popcount(trio & ~own_cover);
+            sum += pressure * w[ws::KING_PRESSURE] + open * w[ws::KING_OPEN];
+            trace_add<Traced>(trace, ws::KING_PRESSURE, sign * pressure);
+            trace_add<Traced>(trace, ws::KING_OPEN, sign * open);
+            e.opening += sign * sum;
+        }
+    }
+}
+
 // The phase: the officers' piece weights on the board (pawn-type pieces and royal ones do
 // not count), at most phase_full, which the full set of a side of normal chess makes.
 int game_phase(const eval_scratch_t& e) { return min_int(e.officer_weight, phase_full); }
@@ -617,7 +651,8 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     scan_all<Traced, black>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
 
     // Step 3. Material corrections, the pawns' and the Hoplites' structure, the open files,
-    // the side to move's bonus, the pawns' threats and the blend of the tapered terms.
+    // the side to move's bonus, the pawns' threats, the attacks on the kings and the blend of the
+    // tapered terms.
     material_balance<Traced>(e, trace);
     const int16_t structure =
         (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
@@ -627,6 +662,7 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     trace_add<Traced>(trace, ws::TEMPO, to_move);
     pawn_structure<Traced>(b, e, trace);
     pawn_threats<Traced>(b, e, trace);
+    king_attacks_term<Traced>(b, e, trace);
     taper<Traced>(e, trace);
 
     // Step 4. Draw tendencies of bare material.

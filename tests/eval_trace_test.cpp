@@ -136,6 +136,13 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         {new_chess_game, "4k2r/8/8/8/8/8/7P/4K3 w - -", ws::HALF_OPEN_FILE, -1},
         {new_chess_game, "4k3/4P3/8/8/8/8/8/4RK2 w - -", ws::OPEN_FILE, 0},
         {new_chess_game, "4k3/4P3/8/8/8/8/8/4RK2 w - -", ws::HALF_OPEN_FILE, 0},
+        // Attacks on a king's zone count against its side: White's queen on h5 reaches f7
+        // beside Black's king (one square, one type); White's king has no pawn on its three
+        // files, Black's has one on each.
+        {new_chess_game, "4k3/3ppp2/8/7Q/8/8/8/4K3 w - -", ws::KING_ATTACK + QUEEN, 1},
+        {new_chess_game, "4k3/3ppp2/8/7Q/8/8/8/4K3 w - -", ws::KING_PRESSURE, 1},
+        {new_chess_game, "4k3/3ppp2/8/7Q/8/8/8/4K3 w - -", ws::KING_OPEN, -3},
+        {new_chess_game, "4k3/3ppp2/8/8/8/8/8/4K2Q w - -", ws::KING_ATTACK + QUEEN, 0},
         // The side to move's bonus.
         {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w - -", ws::TEMPO, 1},
         {new_chess_game, "4k3/8/8/8/8/8/8/4K3 b - -", ws::TEMPO, -1},

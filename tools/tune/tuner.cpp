@@ -94,7 +94,7 @@ bool kept(int slot)
     if (slot == ws::VALUE_ENDING + KING || slot == ws::VALUE_ENDING + SKING) return true;
     // The pawns' threats count officers only.
     for (int t : {PAWN, HOPLITE, KING, SKING})
-        if (slot == ws::PAWN_THREAT + t) return true;
+        if (slot == ws::PAWN_THREAT + t || slot == ws::KING_ATTACK + t) return true;
     // Pawns attack where they stand; their mobility says little.
     if (slot == ws::MOBILITY + PAWN || slot == ws::MOBILITY + HOPLITE) return true;
     return false;
@@ -324,6 +324,8 @@ const char* slot_group(int slot)
     if (slot == ws::PAWN_THREAT) return "PAWN_THREAT: an enemy officer a pawn-type piece attacks, by its type";
     if (slot == ws::HALF_OPEN_FILE) return "HALF_OPEN_FILE";
     if (slot == ws::TEMPO) return "TEMPO: the side to move's bonus";
+    if (slot == ws::KING_ATTACK) return "KING_ATTACK: a royal piece's zone square attacked, by the attacker's type";
+    if (slot == ws::KING_PRESSURE) return "KING_PRESSURE, KING_OPEN: zone squares attacked times attacking types; open files at the royal piece";
     return nullptr;
 }
 
@@ -334,7 +336,7 @@ bool line_break_after(int slot)
     if (next > ws::PASSED && next < ws::DOUBLED) return next == ws::passed(1, 0);
     if (next > ws::PST_ENDING && next <= ws::pst_ending(PIECE_TYPES, 0)) return (next - ws::PST_ENDING) % 64 == 0;
     if (next > ws::PASSED_ENDING && next < ws::PASSER_OWN_KING) return next == ws::passed_ending(1, 0);
-    if (next == ws::PASSER_ENEMY_KING) return false;
+    if (next == ws::PASSER_ENEMY_KING || next == ws::KING_OPEN) return false;
     return slot_group(next) != nullptr || next == ws::COUNT;
 }
 
