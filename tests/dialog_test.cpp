@@ -328,15 +328,21 @@ TEST(DialogVariety, LimitedLevelAndRandomModeVaryTheMove)
         lines_t seen = e.until([](const std::string& l) { return begins_with(l, "bestmove "); }, "bestmove");
         limited.insert(seen.back());
     }
-    for (int round = 0; round < 8; round++) {
+    for (int round = 0; round < 12; round++) {
         engine_t e;
         e.start_xboard();
         e.send("new");
         e.send("random");
         e.send("sd 4");
-        // White's first move, where the best moves score alike (after 1.e4 the tuned
-        // evaluation puts one reply further ahead than the random mode's noise reaches).
+        // White's second move after 1.e4 e5, where the best moves score alike: no move takes
+        // half of the rounds, so twelve all agree about one run in ten thousand (at the start
+        // d2d4 leads the others by more than the noise and is chosen about four times in five).
         tracker_t tracker;
+        e.send("force");
+        for (const char* m : {"e2e4", "e7e5"}) {
+            e.send(m);
+            ASSERT_TRUE(tracker.play(m));
+        }
         e.send("go");
         random_mode.insert(take_engine_move(e, tracker));
     }
