@@ -84,6 +84,10 @@ inline int distance(int a, int b)
     return df > dr ? df : dr;
 }
 
+// Officers: the pieces that are neither pawn-type nor royal (the phase and the attack terms
+// count them).
+inline constexpr bool is_officer(int t) { return t != PAWN && t != HOPLITE && t != KING && t != SKING; }
+
 inline int min_int(int a, int b) { return a < b ? a : b; }
 inline int max_int(int a, int b) { return a > b ? a : b; }
 
@@ -165,7 +169,7 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, 
     sums.material += n * material_value[T];
     sums.opening += bonus;
     sums.ending += ending + n * ending_value[T];
-    if constexpr (T != PAWN && T != HOPLITE && T != KING && T != SKING) sums.officer_weight += n * piece_weight[T];
+    if constexpr (is_officer(T)) sums.officer_weight += n * piece_weight[T];
 }
 
 // The piece loop over every type of colour C; White's sums are added to the totals,
@@ -444,7 +448,7 @@ void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             const bitboard_t zone = king_attacks[k] | (side == white ? trio << 16 : trio >> 16);
             int attacked = 0, types = 0, sum = 0;
             for (int t = 0; t < PIECE_TYPES; t++) {
-                if (t == PAWN || t == HOPLITE || t == KING || t == SKING) continue;
+                if (!is_officer(t)) continue;
                 const int n = popcount(e.attack_sets[enemy][t] & zone);
                 if (!n) continue;
                 attacked += n;
