@@ -1,6 +1,7 @@
 // Static evaluation and the tables it reads.
 #include "evaluate.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -88,6 +89,15 @@ inline int distance(int a, int b)
 // count them).
 inline constexpr bool is_officer(int t) { return t != PAWN && t != HOPLITE && t != KING && t != SKING; }
 
+// The officer types in type order, for loops over them alone.
+constexpr auto officer_types = [] {
+    std::array<int, PIECE_TYPES - 4> types{};
+    int n = 0;
+    for (int t = 0; t < PIECE_TYPES; t++)
+        if (is_officer(t)) types[n++] = t;
+    return types;
+}();
+
 inline int min_int(int a, int b) { return a < b ? a : b; }
 inline int max_int(int a, int b) { return a > b ? a : b; }
 
@@ -114,6 +124,9 @@ struct eval_scratch_t {
     int opening;
     int ending;
     int officer_weight;  // piece_weight summed over both sides' officers (not pawn-type, not royal)
+    // Every square of the files that hold a pawn-type piece of the colour: the open files, the
+    // pawns' structure and the kings' open files read them.
+    bitboard_t pawn_files[2];
 };
 
 // The sums of one colour's piece loop, kept apart from the 16-bit totals until the loop
@@ -344,8 +357,7 @@ inline bitboard_t file_fill(bitboard_t set)
 template <bool Traced>
 void open_files(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
-    const bitboard_t white_cover = file_fill(b->piece_bb[PAWN] & b->colour_bb[white]);
-    const bitboard_t black_cover = file_fill(b->piece_bb[HOPLITE] & b->colour_bb[black]);
+    const bitboard_t white_cover = e.pawn_files[white], black_cover = e.pawn_files[black];
     const bitboard_t movers = b->piece_bb[ROOK] | b->piece_bb[QUEEN] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT];
     const bitboard_t open_movers = movers & ~(white_cover | black_cover);
     const int open = popcount(open_movers & b->colour_bb[white]) - popcount(open_movers & b->colour_bb[black]);
@@ -393,11 +405,8 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
         }
         // Squares behind an own piece on its file (as seen from its side), and the files it holds.
         bitboard_t behind = side == 0 ? own >> 8 : own << 8;
-        bitboard_t files = own;
-        for (int step : {8, 16, 32}) {
-            behind |= side == 0 ? behind >> step : behind << step;
-            files |= (files << step) | (files >> step);
-        }
+        for (int step : {8, 16, 32}) behind |= side == 0 ? behind >> step : behind << step;
+        const bitboard_t files = e.pawn_files[side];
         const bitboard_t beside = ((files & ~file_mask(0)) >> 1) | ((files & ~file_mask(7)) << 1);
         const int doubled = popcount(own & behind), isolated = popcount(own & ~beside);
         sum += sign * (doubled * w[ws::DOUBLED + side] + isolated * w[ws::ISOLATED + side]);
@@ -438,17 +447,15 @@ template <bool Traced>
 void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
     const eval_weights_t& w = *weights;
-    const bitboard_t pawn_types = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
     for (int side = 0; side < 2; side++) {
         const int enemy = 1 - side, sign = side == white ? -1 : 1;
-        const bitboard_t own_cover = file_fill(pawn_types & b->colour_bb[side]);
+        const bitboard_t own_cover = e.pawn_files[side];
         for (bitboard_t royals = royal_pieces(b, side); royals;) {
             const int k = pop_lowest(royals);
             const bitboard_t trio = square_bit[k] | sideways_step[k];
             const bitboard_t zone = king_attacks[k] | (side == white ? trio << 16 : trio >> 16);
             int attacked = 0, types = 0, sum = 0;
-            for (int t = 0; t < PIECE_TYPES; t++) {
-                if (!is_officer(t)) continue;
+            for (int t : officer_types) {
                 const int n = popcount(e.attack_sets[enemy][t] & zone);
                 if (!n) continue;
                 attacked += n;
@@ -466,15 +473,13 @@ void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
     }
 }
 
-// The phase: the officers' piece weights on the board (pawn-type pieces and royal ones do
-// not count), at most phase_full, which the full set of a side of normal chess makes.
-int game_phase(const eval_scratch_t& e) { return min_int(e.officer_weight, phase_full); }
-
 // The tapered terms blended by the phase, truncated towards zero, into the positional sum.
+// The phase is the officers' piece weights on the board (pawn-type pieces and royal ones do
+// not count), at most phase_full, which the full set of officers of normal chess makes.
 template <bool Traced>
 void taper(eval_scratch_t& e, eval_trace_t* trace)
 {
-    const int phase = game_phase(e);
+    const int phase = min_int(e.officer_weight, phase_full);
     if constexpr (Traced) trace->phase = static_cast<int16_t>(phase);
     const int blended = (e.opening * phase + e.ending * (phase_full - phase)) / phase_full;
     e.positional = static_cast<int16_t>(e.positional + blended);
@@ -660,6 +665,9 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     material_balance<Traced>(e, trace);
     const int16_t structure =
         (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
+    // White's pawn-type pieces are of type 0, Black's of type 6, in every variant.
+    e.pawn_files[white] = file_fill(b->piece_bb[PAWN] & b->colour_bb[white]);
+    e.pawn_files[black] = file_fill(b->piece_bb[HOPLITE] & b->colour_bb[black]);
     open_files<Traced>(b, e, trace);
     const int to_move = b->side_to_move == white ? 1 : -1;
     e.positional = static_cast<int16_t>(e.positional + to_move * (*weights)[ws::TEMPO]);

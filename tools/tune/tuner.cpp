@@ -131,26 +131,25 @@ void build_parameters(model_t& m)
             if (shared(slot)) shared_param[slot] = p;
         }
     }
+    // The n parameters of a row: those of the row shared (a symmetric variant's Black pawns
+    // read White's), else new ones starting at 0.
+    auto assign = [&m](int* row, const int* shared_row, int n) {
+        for (int i = 0; i < n; i++) {
+            if (shared_row) {
+                row[i] = shared_row[i];
+                continue;
+            }
+            row[i] = static_cast<int>(m.params.size());
+            m.params.push_back(0);
+        }
+    };
     for (int table = 0; table < 2; table++)
         for (int v = 0; v < EVAL_VARIANTS; v++)
             for (int t = 0; t < PIECE_TYPES; t++) {
                 const int own = own_slot(v, ws::pst(t, 0)) == ws::pst(t, 0) ? t : PAWN;
-                for (int r = 0; r < 8; r++) {
-                    if (own != t) {
-                        m.pst_rank[table][v][t][r] = m.pst_rank[table][v][own][r];
-                        continue;
-                    }
-                    m.pst_rank[table][v][t][r] = static_cast<int>(m.params.size());
-                    m.params.push_back(0);
-                }
-                for (int f = 0; f < 4; f++) {
-                    if (own != t) {
-                        m.pst_file[table][v][t][f] = m.pst_file[table][v][own][f];
-                        continue;
-                    }
-                    m.pst_file[table][v][t][f] = static_cast<int>(m.params.size());
-                    m.params.push_back(0);
-                }
+                const bool shares = own != t;
+                assign(m.pst_rank[table][v][t], shares ? m.pst_rank[table][v][own] : nullptr, 8);
+                assign(m.pst_file[table][v][t], shares ? m.pst_file[table][v][own] : nullptr, 4);
             }
     m.uses.assign(m.params.size(), 0);
 }
