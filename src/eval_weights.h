@@ -47,7 +47,17 @@ inline constexpr int TEMPO = HALF_OPEN_FILE + 1;
 inline constexpr int KING_ATTACK = TEMPO + 1;
 inline constexpr int KING_PRESSURE = KING_ATTACK + PIECE_TYPES;
 inline constexpr int KING_OPEN = KING_PRESSURE + 1;
-inline constexpr int COUNT = KING_OPEN + 1;
+// [type] the squares from which an enemy officer of the type that can reach them would attack
+// a royal piece, that no piece of the royal side attacks and no enemy piece stands on: the safe
+// checks, tapered by the opening's share and counted against the royal piece's side.
+inline constexpr int KING_CHECK = KING_OPEN + 1;
+// [type] an officer of the type attacked by an enemy officer of lower value (the pawns' attacks
+// are PAWN_THREAT's), counted against its side.
+inline constexpr int THREAT_BY_LESSER = KING_CHECK + PIECE_TYPES;
+// [type] a piece of the type, royal pieces aside, that the enemy attacks and none of its own
+// side defends, counted against its side.
+inline constexpr int HANGING = THREAT_BY_LESSER + PIECE_TYPES;
+inline constexpr int COUNT = HANGING + PIECE_TYPES;
 
 inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
 inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 * type + square; }
@@ -59,7 +69,7 @@ inline constexpr int passed_ending(int side, int rank) { return PASSED_ENDING + 
 // ending's (the three groups above), or whole.
 inline constexpr bool opening_tapered(int slot)
 {
-    return (slot >= PST && slot < DOUBLED) || (slot >= KING_ATTACK && slot <= KING_OPEN);
+    return (slot >= PST && slot < DOUBLED) || (slot >= KING_ATTACK && slot < THREAT_BY_LESSER);
 }
 inline constexpr bool ending_tapered(int slot) { return slot >= VALUE_ENDING && slot < KING_SAFETY; }
 }  // namespace weight_slot

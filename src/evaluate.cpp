@@ -46,6 +46,8 @@ int32_t ending_value[PIECE_TYPES];
 // ending's.
 int16_t colour_piece_square[2][PIECE_TYPES][64];
 int16_t colour_piece_square_ending[2][PIECE_TYPES][64];
+// lesser_officers[t]: bit a set for each officer type a of lower value than type t.
+unsigned lesser_officers[PIECE_TYPES];
 
 // The trace calls compile away in the engine's evaluation (Traced = false).
 template <bool Traced>
@@ -127,6 +129,9 @@ struct eval_scratch_t {
     // Every square of the files that hold a pawn-type piece of the colour: the open files, the
     // pawns' structure and the kings' open files read them.
     bitboard_t pawn_files[2];
+    bitboard_t attacked[2];          // every square a piece of the colour attacks
+    bitboard_t officer_attacks[2];   // every square an officer of the colour attacks
+    unsigned officers_present[2];    // bit t: the colour has an officer of type t
 };
 
 // The sums of one colour's piece loop, kept apart from the 16-bit totals until the loop
@@ -174,6 +179,11 @@ inline void scan_type(const board_t* b, eval_scratch_t& e, colour_sums_t& sums, 
     trace_add<Traced>(trace, ws::VALUE + T, C == white ? n : -n);
     trace_add<Traced>(trace, ws::VALUE_ENDING + T, C == white ? n : -n);
     e.attack_sets[C][T] = attacked;
+    e.attacked[C] |= attacked;
+    if constexpr (is_officer(T)) {
+        e.officer_attacks[C] |= attacked;
+        e.officers_present[C] |= 1u << T;
+    }
     e.count[C][T] = n;
     sums.pieces += n;
     sums.types++;
@@ -441,6 +451,22 @@ void pawn_threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
     e.positional = static_cast<int16_t>(e.positional + sum);
 }
 
+// The squares from which an officer of type t attacks k, given the rook's and the bishop's
+// attacks from k: piece_attacks(t, k, occupied) without recomputing the slides.
+inline bitboard_t check_squares(int t, int k, bitboard_t orth, bitboard_t diag)
+{
+    switch (t) {
+    case KNIGHT: return knight_attacks[k];
+    case BISHOP: return diag;
+    case ROOK: return orth;
+    case QUEEN: return orth | diag;
+    case GENERAL: return orth | king_attacks[k];
+    case WARLORD: return diag | knight_attacks[k];
+    case ROOK_KNIGHT: return orth | knight_attacks[k];
+    default: return piece_attacks(t, k, 0);
+    }
+}
+
 // Attacks on each royal piece's zone and the open files at it, added to the opening's sum
 // (against the royal piece's side).
 template <bool Traced>
@@ -450,12 +476,14 @@ void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
     for (int side = 0; side < 2; side++) {
         const int enemy = 1 - side, sign = side == white ? -1 : 1;
         const bitboard_t own_cover = e.pawn_files[side];
+        const bitboard_t safe = ~b->colour_bb[enemy] & ~e.attacked[side];
         for (bitboard_t royals = royal_pieces(b, side); royals;) {
             const int k = pop_lowest(royals);
             const bitboard_t trio = square_bit[k] | sideways_step[k];
             const bitboard_t zone = king_attacks[k] | (side == white ? trio << 16 : trio >> 16);
             int attacked = 0, types = 0, sum = 0;
-            for (int t : officer_types) {
+            for (unsigned types_left = e.officers_present[enemy]; types_left; types_left &= types_left - 1) {
+                const int t = __builtin_ctz(types_left);
                 const int n = popcount(e.attack_sets[enemy][t] & zone);
                 if (!n) continue;
                 attacked += n;
@@ -468,9 +496,57 @@ void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             sum += pressure * w[ws::KING_PRESSURE] + open * w[ws::KING_OPEN];
             trace_add<Traced>(trace, ws::KING_PRESSURE, sign * pressure);
             trace_add<Traced>(trace, ws::KING_OPEN, sign * open);
+            // Safe checks: every officer's attacks are symmetric, so the squares from which a
+            // piece of the type would attack k are those it attacks from k. The sliding parts
+            // are computed once.
+            if (e.officer_attacks[enemy] & safe) {
+                const bitboard_t orth = rook_attacks(k, b->occupied), diag = bishop_attacks(k, b->occupied);
+                for (unsigned types_left = e.officers_present[enemy]; types_left; types_left &= types_left - 1) {
+                    const int t = __builtin_ctz(types_left);
+                    const bitboard_t reach = e.attack_sets[enemy][t] & safe;
+                    if (!reach) continue;
+                    const int n = popcount(check_squares(t, k, orth, diag) & reach);
+                    if (!n) continue;
+                    sum += n * w[ws::KING_CHECK + t];
+                    trace_add<Traced>(trace, ws::KING_CHECK + t, sign * n);
+                }
+            }
             e.opening += sign * sum;
         }
     }
+}
+
+// Officers attacked by an enemy officer of lower value, and pieces the enemy attacks that
+// their own side does not defend (royal pieces aside), against their side, added to the
+// positional sum.
+template <bool Traced>
+void threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
+{
+    const eval_weights_t& w = *weights;
+    const bitboard_t royal = b->piece_bb[KING] | b->piece_bb[SKING];
+    const bitboard_t plain = royal | b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    int sum = 0;
+    for (int side = 0; side < 2; side++) {
+        const int enemy = 1 - side, sign = side == white ? -1 : 1;
+        const bitboard_t own = b->colour_bb[side];
+        for (bitboard_t set = own & ~plain & e.officer_attacks[enemy]; set;) {
+            const int s = pop_lowest(set);
+            const int t = b->piece_on[s];
+            for (unsigned lesser = lesser_officers[t] & e.officers_present[enemy]; lesser; lesser &= lesser - 1) {
+                if (e.attack_sets[enemy][__builtin_ctz(lesser)] & square_bit[s]) {
+                    sum += sign * w[ws::THREAT_BY_LESSER + t];
+                    trace_add<Traced>(trace, ws::THREAT_BY_LESSER + t, sign);
+                    break;
+                }
+            }
+        }
+        for (bitboard_t set = own & ~royal & e.attacked[enemy] & ~e.attacked[side]; set;) {
+            const int t = b->piece_on[pop_lowest(set)];
+            sum += sign * w[ws::HANGING + t];
+            trace_add<Traced>(trace, ws::HANGING + t, sign);
+        }
+    }
+    e.positional = static_cast<int16_t>(e.positional + sum);
 }
 
 // The tapered terms blended by the phase, truncated towards zero, into the positional sum.
@@ -628,7 +704,14 @@ void eval_init(const eval_weights_t& w)
                 colour_piece_square_ending[c][t][s] = static_cast<int16_t>(w[ws::pst_ending(t, relative_square[c][s])]);
             }
 
-    // Step 5. The phase of the full set of officers of both sides of normal chess.
+    // Step 5. The officers of lower value than each type.
+    for (int t = 0; t < PIECE_TYPES; t++) {
+        lesser_officers[t] = 0;
+        for (int a : officer_types)
+            if (piece_value[a] < piece_value[t]) lesser_officers[t] |= 1u << a;
+    }
+
+    // Step 6. The phase of the full set of officers of both sides of normal chess.
     phase_full = 2 * (2 * piece_weight[KNIGHT] + 2 * piece_weight[BISHOP] + 2 * piece_weight[ROOK] + piece_weight[QUEEN]);
 }
 
@@ -660,8 +743,8 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     scan_all<Traced, black>(b, e, trace, std::make_integer_sequence<int, PIECE_TYPES>{});
 
     // Step 3. Material corrections, the pawns' and the Hoplites' structure, the open files,
-    // the side to move's bonus, the pawns' threats, the attacks on the kings and the blend of the
-    // tapered terms.
+    // the side to move's bonus, the threats on pieces, the attacks on the kings and the blend of
+    // the tapered terms.
     material_balance<Traced>(e, trace);
     const int16_t structure =
         (*weights)[ws::HOPLITE_STRUCTURE] ? static_cast<int16_t>(hoplite_structure(b)) : static_cast<int16_t>(0);
@@ -674,6 +757,7 @@ int16_t evaluate_white(const board_t* b, eval_trace_t* trace)
     trace_add<Traced>(trace, ws::TEMPO, to_move);
     pawn_structure<Traced>(b, e, trace);
     pawn_threats<Traced>(b, e, trace);
+    threats<Traced>(b, e, trace);
     king_attacks_term<Traced>(b, e, trace);
     taper<Traced>(e, trace);
 

@@ -143,6 +143,21 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         {new_chess_game, "4k3/3ppp2/8/7Q/8/8/8/4K3 w - -", ws::KING_PRESSURE, 1},
         {new_chess_game, "4k3/3ppp2/8/7Q/8/8/8/4K3 w - -", ws::KING_OPEN, -3},
         {new_chess_game, "4k3/3ppp2/8/8/8/8/8/4K2Q w - -", ws::KING_ATTACK + QUEEN, 0},
+        // Safe checks: White's rook on a1 may check from a8, which Black's king does not
+        // reach; from d1 its only checking square, d8, is beside the king.
+        {new_chess_game, "4k3/8/8/8/8/8/8/R3K3 b - -", ws::KING_CHECK + ROOK, 1},
+        {new_chess_game, "4k3/8/8/8/8/8/8/3RK3 b - -", ws::KING_CHECK + ROOK, 0},
+        // Threats: a knight on a rook and a rook on a queen count, a knight on a knight does not;
+        // a piece is hanging when attacked and not defended (the rook on d1 is, by its king).
+        {new_chess_game, "4k3/8/8/3r4/8/4N3/8/4K3 w - -", ws::THREAT_BY_LESSER + ROOK, 1},
+        {new_chess_game, "4k3/8/8/3r4/8/4N3/8/4K3 w - -", ws::HANGING + ROOK, 1},
+        {new_chess_game, "4k3/8/8/3r4/8/4N3/8/4K3 w - -", ws::HANGING + KNIGHT, 0},
+        {new_chess_game, "4k3/8/8/3q4/8/8/8/3RK3 w - -", ws::THREAT_BY_LESSER + QUEEN, 1},
+        {new_chess_game, "4k3/8/8/3q4/8/8/8/3RK3 w - -", ws::HANGING + QUEEN, 1},
+        {new_chess_game, "4k3/8/8/3q4/8/8/8/3RK3 w - -", ws::THREAT_BY_LESSER + ROOK, 0},
+        {new_chess_game, "4k3/8/8/3q4/8/8/8/3RK3 w - -", ws::HANGING + ROOK, 0},
+        {new_chess_game, "4k3/8/8/3n4/8/4N3/3K4/8 w - -", ws::THREAT_BY_LESSER + KNIGHT, 0},
+        {new_chess_game, "4k3/8/8/3n4/8/4N3/3K4/8 w - -", ws::HANGING + KNIGHT, 1},
         // The side to move's bonus.
         {new_chess_game, "4k3/8/8/8/8/8/8/4K3 w - -", ws::TEMPO, 1},
         {new_chess_game, "4k3/8/8/8/8/8/8/4K3 b - -", ws::TEMPO, -1},

@@ -83,6 +83,7 @@ int own_slot(int v, int slot)
     if (slot >= ws::passed(1, 0) && slot < ws::passed(1, 8)) return slot - 8;
     if (slot >= ws::passed_ending(1, 0) && slot < ws::passed_ending(1, 8)) return slot - 8;
     if (slot == ws::DOUBLED + 1 || slot == ws::ISOLATED + 1) return slot - 1;
+    if (slot == ws::HANGING + HOPLITE) return ws::HANGING + PAWN;
     return slot;
 }
 
@@ -94,7 +95,11 @@ bool kept(int slot)
     if (slot == ws::VALUE_ENDING + KING || slot == ws::VALUE_ENDING + SKING) return true;
     // The pawns' threats count officers only.
     for (int t : {PAWN, HOPLITE, KING, SKING})
-        if (slot == ws::PAWN_THREAT + t || slot == ws::KING_ATTACK + t) return true;
+        if (slot == ws::PAWN_THREAT + t || slot == ws::KING_ATTACK + t || slot == ws::KING_CHECK + t ||
+            slot == ws::THREAT_BY_LESSER + t)
+            return true;
+    // Royal pieces are never counted as hanging.
+    if (slot == ws::HANGING + KING || slot == ws::HANGING + SKING) return true;
     // Pawns attack where they stand; their mobility says little.
     if (slot == ws::MOBILITY + PAWN || slot == ws::MOBILITY + HOPLITE) return true;
     return false;
@@ -325,6 +330,9 @@ const char* slot_group(int slot)
     if (slot == ws::TEMPO) return "TEMPO: the side to move's bonus";
     if (slot == ws::KING_ATTACK) return "KING_ATTACK: a royal piece's zone square attacked, by the attacker's type";
     if (slot == ws::KING_PRESSURE) return "KING_PRESSURE, KING_OPEN: zone squares attacked times attacking types; open files at the royal piece";
+    if (slot == ws::KING_CHECK) return "KING_CHECK: a safe square to check a royal piece from, by the checker's type";
+    if (slot == ws::THREAT_BY_LESSER) return "THREAT_BY_LESSER: an officer an enemy officer of lower value attacks, by its type";
+    if (slot == ws::HANGING) return "HANGING: a piece the enemy attacks and its own side does not defend, by its type";
     return nullptr;
 }
 
