@@ -1,8 +1,8 @@
 // tarnwick-tune: the evaluation's tuner and the self-play data it learns from.
 //   tarnwick-tune datagen --variant V [--openings FILE] [--games N] [--nodes N]
 //                         [--random-plies N] [--seed N] [--out FILE]
-//   tarnwick-tune fit --data VARIANT=FILE ... [--epochs N] [--batch N] [--rate X]
-//                     [--lambda X] [--l2 X] [--seed N] [--out FILE]
+//   tarnwick-tune fit --data VARIANT=FILE ... [--keep VARIANT ...] [--epochs N] [--batch N]
+//                     [--rate X] [--lambda X] [--l2 X] [--seed N] [--out FILE]
 //   tarnwick-tune check --data VARIANT=FILE ...   (the trace against evaluate, and the loss)
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +24,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: tarnwick-tune datagen --variant V [--openings FILE] [--games N] [--nodes N]\n"
                  "                             [--random-plies N] [--seed N] [--out FILE]\n"
-                 "       tarnwick-tune fit --data VARIANT=FILE ... [--epochs N] [--batch N] [--rate X]\n"
-                 "                         [--lambda X] [--l2 X] [--seed N] [--out FILE]\n"
+                 "       tarnwick-tune fit --data VARIANT=FILE ... [--keep VARIANT ...] [--epochs N] [--batch N]\n"
+                 "                         [--rate X] [--lambda X] [--l2 X] [--seed N] [--out FILE]\n"
                  "       tarnwick-tune check --data VARIANT=FILE ...\n");
     return 2;
 }
@@ -72,6 +72,7 @@ int main(int argc, char** argv)
             const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
             if (!value) return usage();
             if (!std::strcmp(a, "--data")) o.data.push_back(value);
+            else if (!std::strcmp(a, "--keep")) o.keep.push_back(value);
             else if (!std::strcmp(a, "--epochs")) o.epochs = std::atoi(value);
             else if (!std::strcmp(a, "--batch")) o.batch = std::atoi(value);
             else if (!std::strcmp(a, "--rate")) o.rate = std::atof(value);

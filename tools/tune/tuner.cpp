@@ -395,6 +395,15 @@ int tuner_run(const tuner_options_t& o)
         }
         if (!load(m, static_cast<int>(v - variant_records), d.c_str() + eq + 1)) return 2;
     }
+    std::vector<int> kept_variants;
+    for (const std::string& name : o.keep) {
+        const variant_record_t* v = variant_by_name(name.c_str());
+        if (!v) {
+            std::fprintf(stderr, "--keep wants a variant: %s\n", name.c_str());
+            return 2;
+        }
+        kept_variants.push_back(static_cast<int>(v - variant_records));
+    }
     for (int v = 0; v < EVAL_VARIANTS; v++)
         if (m.per_variant_games[v])
             std::printf("%-9s %8llu games %9llu positions\n", variant_records[v].name,
@@ -421,11 +430,19 @@ int tuner_run(const tuner_options_t& o)
     const size_t n = m.params.size();
     std::vector<double> grad(n), mean(n, 0), var(n, 0);
     std::vector<bool> frozen(n);
-    int learnt = 0;
-    for (size_t i = 0; i < n; i++) {
-        frozen[i] = m.uses[i] < MIN_POSITIONS;
-        learnt += !frozen[i];
+    for (size_t i = 0; i < n; i++) frozen[i] = m.uses[i] < MIN_POSITIONS;
+    // A kept variant's own parameters stay; the ones it shares with the others are fitted.
+    for (int v : kept_variants) {
+        for (int slot = 0; slot < ws::COUNT; slot++)
+            if (m.param_of[v][slot] >= 0 && !shared(slot)) frozen[m.param_of[v][slot]] = true;
+        for (int table = 0; table < 2; table++)
+            for (int t = 0; t < PIECE_TYPES; t++) {
+                for (int p : m.pst_rank[table][v][t]) frozen[p] = true;
+                for (int p : m.pst_file[table][v][t]) frozen[p] = true;
+            }
     }
+    int learnt = 0;
+    for (size_t i = 0; i < n; i++) learnt += !frozen[i];
     std::printf("%d of %zu parameters learnt (the rest have fewer than %d positions)\n", learnt, n, MIN_POSITIONS);
     // The fit pulls each parameter back towards its start (l2), and keeps the parameters of
     // the epoch with the lowest held-out loss.

@@ -8,6 +8,7 @@
 
 struct tuner_options_t {
     std::vector<std::string> data;  // VARIANT=FILE, datagen's lines
+    std::vector<std::string> keep;  // variants whose own weights stay as they are (shared ones are fitted)
     int epochs = 30;
     int batch = 16384;
     double rate = 1.0;     // Adam's step, in weight units
