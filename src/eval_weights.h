@@ -57,7 +57,14 @@ inline constexpr int THREAT_BY_LESSER = KING_CHECK + PIECE_TYPES;
 // [type] a piece of the type, royal pieces aside, that the enemy attacks and none of its own
 // side defends, counted against its side.
 inline constexpr int HANGING = THREAT_BY_LESSER + PIECE_TYPES;
-inline constexpr int COUNT = HANGING + PIECE_TYPES;
+// [side] pawn-type pieces that one of their own defends; that have one of their own beside them.
+inline constexpr int PAWN_SUPPORTED = HANGING + PIECE_TYPES;
+inline constexpr int PAWN_PHALANX = PAWN_SUPPORTED + 2;
+// [side] a passed pawn-type piece whose square ahead holds a piece, or is empty and attacked by
+// the enemy, times its rank less one; tapered by the ending's share.
+inline constexpr int PASSER_BLOCKED = PAWN_PHALANX + 2;
+inline constexpr int PASSER_UNSAFE = PASSER_BLOCKED + 2;
+inline constexpr int COUNT = PASSER_UNSAFE + 2;
 
 inline constexpr int pst(int type, int square) { return PST + 64 * type + square; }
 inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 * type + square; }
@@ -65,13 +72,17 @@ inline constexpr int pst_ending(int type, int square) { return PST_ENDING + 64 *
 inline constexpr int passed(int side, int rank) { return PASSED + 8 * side + rank; }
 inline constexpr int passed_ending(int side, int rank) { return PASSED_ENDING + 8 * side + rank; }
 
-// Whether a slot's weight counts by the opening's share of the phase (PST, PASSED), by the
-// ending's (the three groups above), or whole.
+// Whether a slot's weight counts by the opening's share of the phase (PST, PASSED, the attacks on
+// the royal pieces), by the ending's (the groups of the ending, the passers' kings and squares
+// ahead), or whole.
 inline constexpr bool opening_tapered(int slot)
 {
     return (slot >= PST && slot < DOUBLED) || (slot >= KING_ATTACK && slot < THREAT_BY_LESSER);
 }
-inline constexpr bool ending_tapered(int slot) { return slot >= VALUE_ENDING && slot < KING_SAFETY; }
+inline constexpr bool ending_tapered(int slot)
+{
+    return (slot >= VALUE_ENDING && slot < KING_SAFETY) || (slot >= PASSER_BLOCKED && slot < COUNT);
+}
 }  // namespace weight_slot
 
 using eval_weights_t = std::array<int32_t, weight_slot::COUNT>;

@@ -405,6 +405,16 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             // In the ending the kings race for the square ahead, the more the further the piece is.
             const int ahead = side == 0 ? s + 8 : s - 8;
             const int steps = rank - 1;
+            if (steps > 0) {
+                // The square ahead taken, or empty and in the enemy's reach.
+                if (b->occupied & square_bit[ahead]) {
+                    ending += sign * steps * w[ws::PASSER_BLOCKED + side];
+                    trace_add<Traced>(trace, ws::PASSER_BLOCKED + side, sign * steps);
+                } else if (e.attacked[1 - side] & square_bit[ahead]) {
+                    ending += sign * steps * w[ws::PASSER_UNSAFE + side];
+                    trace_add<Traced>(trace, ws::PASSER_UNSAFE + side, sign * steps);
+                }
+            }
             if (steps > 0 && kings[0] && kings[1]) {
                 const int own_distance = steps * royal_distance(kings[side], ahead);
                 const int enemy_distance = steps * royal_distance(kings[1 - side], ahead);
@@ -422,6 +432,12 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
         sum += sign * (doubled * w[ws::DOUBLED + side] + isolated * w[ws::ISOLATED + side]);
         trace_add<Traced>(trace, ws::DOUBLED + side, sign * doubled);
         trace_add<Traced>(trace, ws::ISOLATED + side, sign * isolated);
+        // Defended by one of their own, and side by side with one.
+        const int supported = popcount(own & e.attack_sets[side][side == 0 ? PAWN : HOPLITE]);
+        const int phalanx = popcount(own & (((own & ~file_mask(0)) >> 1) | ((own & ~file_mask(7)) << 1)));
+        sum += sign * (supported * w[ws::PAWN_SUPPORTED + side] + phalanx * w[ws::PAWN_PHALANX + side]);
+        trace_add<Traced>(trace, ws::PAWN_SUPPORTED + side, sign * supported);
+        trace_add<Traced>(trace, ws::PAWN_PHALANX + side, sign * phalanx);
     }
     e.positional = static_cast<int16_t>(e.positional + sum);
     e.opening += opening;

@@ -113,6 +113,17 @@ TEST_F(EvalTraceTest, CoefficientsCountEachSidesPieces)
         {new_chess_game, "4k3/8/8/8/3PP3/8/8/4K3 w - -", ws::ISOLATED, 0},
         {new_chess_game, "4k3/pp6/p7/8/8/8/8/4K3 w - -", ws::DOUBLED + 1, -1},
         {new_chess_game, "4k3/p1p5/8/8/8/8/8/4K3 w - -", ws::ISOLATED + 1, -2},
+        // Pawns defended by their own and side by side.
+        {new_chess_game, "4k3/8/8/8/4P3/3P4/8/4K3 w - -", ws::PAWN_SUPPORTED, 1},
+        {new_chess_game, "4k3/8/8/8/3PP3/8/8/4K3 w - -", ws::PAWN_PHALANX, 2},
+        {new_chess_game, "4k3/8/8/8/3PP3/8/8/4K3 w - -", ws::PAWN_SUPPORTED, 0},
+        // A passer's square ahead, times its rank less one: held by a knight; empty and in a
+        // knight's reach; Black's on d4 with d3 in the bishop's reach; free.
+        {new_chess_game, "4k3/8/4n3/4P3/8/8/8/4K3 w - -", ws::PASSER_BLOCKED, 3},
+        {new_chess_game, "4k3/8/8/4P1n1/8/8/8/4K3 w - -", ws::PASSER_UNSAFE, 3},
+        {new_chess_game, "4k3/8/8/4P1n1/8/8/8/4K3 w - -", ws::PASSER_BLOCKED, 0},
+        {new_chess_game, "4k3/8/8/8/3p4/8/8/4KB2 w - -", ws::PASSER_UNSAFE + 1, -3},
+        {new_chess_game, "4k3/8/8/4P3/8/8/8/4K3 w - -", ws::PASSER_UNSAFE, 0},
         // A passer's kings: their distance to the square ahead times the passer's rank less one.
         {new_chess_game, "4k3/8/4P3/8/8/8/8/4K3 w - -", ws::PASSER_OWN_KING, 4 * 6},
         {new_chess_game, "4k3/8/4P3/8/8/8/8/4K3 w - -", ws::PASSER_ENEMY_KING, 4 * 1},

@@ -36,12 +36,13 @@ def groups(path):
 def main():
     tune, source = sys.argv[1], sys.argv[2]
     sample = os.path.join(source, "tests", "data", "tune")
+    # A small step, so that an epoch lowers the held-out loss and its weights are kept.
     data = [a for v in VARIANTS for a in ("--data", f"{v}={os.path.join(sample, v + '.games')}")]
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "weights.cpp")
         run = subprocess.run([tune, "fit", *data, "--keep", "spartan", "--keep", "berolina", "--epochs", "2",
-                              "--batch", "256", "--rate", "1", "--out", out], capture_output=True, text=True)
+                              "--batch", "256", "--rate", "0.1", "--out", out], capture_output=True, text=True)
         if run.returncode != 0:
             sys.exit(f"fit failed ({run.returncode}): {run.stderr}")
         before, after = groups(os.path.join(source, "src", "eval_weights.cpp")), groups(out)

@@ -84,6 +84,8 @@ int own_slot(int v, int slot)
     if (slot >= ws::passed_ending(1, 0) && slot < ws::passed_ending(1, 8)) return slot - 8;
     if (slot == ws::DOUBLED + 1 || slot == ws::ISOLATED + 1) return slot - 1;
     if (slot == ws::HANGING + HOPLITE) return ws::HANGING + PAWN;
+    for (int first : {ws::PAWN_SUPPORTED, ws::PAWN_PHALANX, ws::PASSER_BLOCKED, ws::PASSER_UNSAFE})
+        if (slot == first + 1) return first;
     return slot;
 }
 
@@ -333,6 +335,10 @@ const char* slot_group(int slot)
     if (slot == ws::KING_CHECK) return "KING_CHECK: a safe square to check a royal piece from, by the checker's type";
     if (slot == ws::THREAT_BY_LESSER) return "THREAT_BY_LESSER: an officer an enemy officer of lower value attacks, by its type";
     if (slot == ws::HANGING) return "HANGING: a piece the enemy attacks and its own side does not defend, by its type";
+    if (slot == ws::PAWN_SUPPORTED) return "PAWN_SUPPORTED: White's, Black's pawn-type pieces one of their own defends";
+    if (slot == ws::PAWN_PHALANX) return "PAWN_PHALANX: White's, Black's pawn-type pieces with one of their own beside";
+    if (slot == ws::PASSER_BLOCKED) return "PASSER_BLOCKED: White's, Black's passers with a piece ahead, per rank";
+    if (slot == ws::PASSER_UNSAFE) return "PASSER_UNSAFE: White's, Black's passers with the enemy's reach ahead, per rank";
     return nullptr;
 }
 
