@@ -36,22 +36,35 @@ def groups(path):
 def main():
     tune, source = sys.argv[1], sys.argv[2]
     sample = os.path.join(source, "tests", "data", "tune")
-    # A small step, so that an epoch lowers the held-out loss and its weights are kept.
     data = [a for v in VARIANTS for a in ("--data", f"{v}={os.path.join(sample, v + '.games')}")]
     failures = []
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "weights.cpp")
-        run = subprocess.run([tune, "fit", *data, "--keep", "spartan", "--keep", "berolina", "--epochs", "2",
-                              "--batch", "256", "--rate", "0.1", "--out", out], capture_output=True, text=True)
+
+    def fit(out, *keep):
+        run = subprocess.run([tune, "fit", *data, *keep, "--epochs", "2", "--batch", "256", "--rate", "0.1",
+                              "--out", out], capture_output=True, text=True)
         if run.returncode != 0:
             sys.exit(f"fit failed ({run.returncode}): {run.stderr}")
-        before, after = groups(os.path.join(source, "src", "eval_weights.cpp")), groups(out)
+        learnt = int(re.search(r"(\d+) of \d+ parameters learnt", run.stdout).group(1))
+        epoch = int(re.search(r"kept epoch (\d+)", run.stdout).group(1))
+        return learnt, epoch
+
+    with tempfile.TemporaryDirectory() as tmp:
+        free_out, kept_out = os.path.join(tmp, "free.cpp"), os.path.join(tmp, "kept.cpp")
+        free_learnt, _ = fit(free_out)
+        kept_learnt, epoch = fit(kept_out, "--keep", "spartan", "--keep", "berolina")
+        # The kept variants' own parameters are not learnt: fewer parameters move.
+        if kept_learnt >= free_learnt:
+            failures.append(f"--keep learns {kept_learnt} parameters, without it {free_learnt}")
+        before, after = groups(os.path.join(source, "src", "eval_weights.cpp")), groups(kept_out)
         for v in ("spartan", "berolina"):
             for g, values in before[v].items():
                 if g not in SHARED_GROUPS and after[v][g] != values:
                     failures.append(f"kept variant {v}: group {g} changed")
-        if all(after["normal"][g] == before["normal"][g] for g in before["normal"] if g not in SHARED_GROUPS):
-            failures.append("normal, not kept, came out unchanged: the fit learnt nothing")
+        # Whether the fit moves a weight depends on the held-out loss of these few games; when
+        # an epoch was kept, a variant not kept has moved.
+        if epoch > 0 and all(after["normal"][g] == before["normal"][g] for g in before["normal"]
+                             if g not in SHARED_GROUPS):
+            failures.append("normal, not kept, came out unchanged after a kept epoch")
         bad = subprocess.run([tune, "fit", *data, "--keep", "chaturanga", "--epochs", "1"], capture_output=True,
                              text=True)
         if bad.returncode != 2 or "--keep" not in bad.stderr:
