@@ -1618,6 +1618,22 @@ pondering_seen_t start_pondering(engine_t& e, tracker_t& tracker, int min_depth)
     }
 }
 
+// "hint" while the engine ponders names the reply the ponder search assumes (the search's
+// start had cleared the move kept for the hint, so nothing was printed).
+TEST(ProtocolPonder, HintDuringThePonderSearchNamesTheReplyItAssumes)
+{
+    engine_t e;
+    tracker_t tracker;
+    const pondering_seen_t pondering = start_pondering(e, tracker, 3);
+    e.send("hint");
+    lines_t reply;
+    for (const std::string& l : e.sync())
+        if (!is_thinking(l)) reply.push_back(l);
+    ASSERT_EQ(reply.size(), 1u) << joined(reply);
+    ASSERT_EQ(reply[0].compare(0, 6, "Hint: "), 0) << reply[0];
+    EXPECT_EQ(tracker.coordinates_of_text(reply[0].substr(6)), pondering.reply) << reply[0];
+}
+
 TEST(ProtocolPonder, ExpectedReplyTurnsThePonderSearchIntoTheThink)
 {
     // The expected reply with and without "usermove" (the other forms: TextsThatNameAGivenMove).
