@@ -406,11 +406,13 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             const int ahead = side == 0 ? s + 8 : s - 8;
             const int steps = rank - 1;
             if (steps > 0) {
-                // The square ahead taken, or empty and in the enemy's reach.
-                if (b->occupied & square_bit[ahead]) {
+                // The square ahead taken, or empty and in the enemy's reach. A set position may
+                // put a pawn on its last rank: the shift leaves no square ahead of it.
+                const bitboard_t ahead_bit = side == 0 ? square_bit[s] << 8 : square_bit[s] >> 8;
+                if (b->occupied & ahead_bit) {
                     ending += sign * steps * w[ws::PASSER_BLOCKED + side];
                     trace_add<Traced>(trace, ws::PASSER_BLOCKED + side, sign * steps);
-                } else if (e.attacked[1 - side] & square_bit[ahead]) {
+                } else if (e.attacked[1 - side] & ahead_bit) {
                     ending += sign * steps * w[ws::PASSER_UNSAFE + side];
                     trace_add<Traced>(trace, ws::PASSER_UNSAFE + side, sign * steps);
                 }

@@ -365,8 +365,9 @@ TEST_F(EvaluateTest, KingDangerIndexCountsShieldAttacksAndRank)
 // ---------------------------------------------------------------------------
 // Positions the evaluation does not expect
 
-// FEN text can leave out kings; the score stays finite, symmetric and inside the tables
-// (the sanitizer build checks the last part).
+// FEN text can leave out kings, or set pawns on their last rank (passed, with no square
+// ahead); the score stays finite, symmetric and inside the tables (the sanitizer build checks
+// the last part).
 TEST_F(EvaluateTest, PositionsWithoutKingsGiveFiniteScores)
 {
     const char* fens[] = {
@@ -378,6 +379,8 @@ TEST_F(EvaluateTest, PositionsWithoutKingsGiveFiniteScores)
         "4k3/8/8/8/8/8/8/NN6 w - - 0 1",
         "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w - - 0 1",
         "4K3/8/8/8/8/8/8/4k3 w - - 0 1",
+        "P3k3/8/8/8/8/8/8/p3K3 w - - 0 1",
+        "4k2P/8/8/8/8/8/8/4K2p b - - 0 1",
     };
     for (const variant_record_t& v : variant_records) {
         start(v.set_up);
