@@ -91,6 +91,12 @@ inline int distance(int a, int b)
 // count them).
 inline constexpr bool is_officer(int t) { return t != PAWN && t != HOPLITE && t != KING && t != SKING; }
 
+// The squares of the officers of both colours.
+inline bitboard_t officer_squares(const board_t* b)
+{
+    return b->occupied & ~(b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING]);
+}
+
 // The officer types in type order, for loops over them alone.
 constexpr auto officer_types = [] {
     std::array<int, PIECE_TYPES - 4> types{};
@@ -450,8 +456,7 @@ void pawn_structure(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 template <bool Traced>
 void pawn_threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
-    const bitboard_t plain = b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING];
-    const bitboard_t officers = b->occupied & ~plain;
+    const bitboard_t officers = officer_squares(b);
     bitboard_t by_white = e.attack_sets[white][PAWN] & officers & b->colour_bb[black];
     bitboard_t by_black = e.attack_sets[black][HOPLITE] & officers & b->colour_bb[white];
     if (!(by_white | by_black)) return;
@@ -499,36 +504,36 @@ void king_attacks_term(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
             const int k = pop_lowest(royals);
             const bitboard_t trio = square_bit[k] | sideways_step[k];
             const bitboard_t zone = king_attacks[k] | (side == white ? trio << 16 : trio >> 16);
+            // Safe checks: every officer's attacks are symmetric, so the squares from which a
+            // piece of the type would attack k are those it attacks from k. The sliding parts
+            // are computed once, and only when some officer reaches a safe square.
+            bitboard_t orth = 0, diag = 0;
+            if (e.officer_attacks[enemy] & safe) {
+                orth = rook_attacks(k, b->occupied);
+                diag = bishop_attacks(k, b->occupied);
+            }
             int attacked = 0, types = 0, sum = 0;
             for (unsigned types_left = e.officers_present[enemy]; types_left; types_left &= types_left - 1) {
                 const int t = __builtin_ctz(types_left);
-                const int n = popcount(e.attack_sets[enemy][t] & zone);
-                if (!n) continue;
-                attacked += n;
-                types++;
-                sum += n * w[ws::KING_ATTACK + t];
-                trace_add<Traced>(trace, ws::KING_ATTACK + t, sign * n);
+                const bitboard_t reach = e.attack_sets[enemy][t];
+                if (const int n = popcount(reach & zone)) {
+                    attacked += n;
+                    types++;
+                    sum += n * w[ws::KING_ATTACK + t];
+                    trace_add<Traced>(trace, ws::KING_ATTACK + t, sign * n);
+                }
+                if (reach & safe) {
+                    if (const int n = popcount(check_squares(t, k, orth, diag) & reach & safe)) {
+                        sum += n * w[ws::KING_CHECK + t];
+                        trace_add<Traced>(trace, ws::KING_CHECK + t, sign * n);
+                    }
+                }
             }
             const int pressure = attacked * types;
             const int open = popcount(trio & ~own_cover);
             sum += pressure * w[ws::KING_PRESSURE] + open * w[ws::KING_OPEN];
             trace_add<Traced>(trace, ws::KING_PRESSURE, sign * pressure);
             trace_add<Traced>(trace, ws::KING_OPEN, sign * open);
-            // Safe checks: every officer's attacks are symmetric, so the squares from which a
-            // piece of the type would attack k are those it attacks from k. The sliding parts
-            // are computed once.
-            if (e.officer_attacks[enemy] & safe) {
-                const bitboard_t orth = rook_attacks(k, b->occupied), diag = bishop_attacks(k, b->occupied);
-                for (unsigned types_left = e.officers_present[enemy]; types_left; types_left &= types_left - 1) {
-                    const int t = __builtin_ctz(types_left);
-                    const bitboard_t reach = e.attack_sets[enemy][t] & safe;
-                    if (!reach) continue;
-                    const int n = popcount(check_squares(t, k, orth, diag) & reach);
-                    if (!n) continue;
-                    sum += n * w[ws::KING_CHECK + t];
-                    trace_add<Traced>(trace, ws::KING_CHECK + t, sign * n);
-                }
-            }
             e.opening += sign * sum;
         }
     }
@@ -542,12 +547,12 @@ void threats(const board_t* b, eval_scratch_t& e, eval_trace_t* trace)
 {
     const eval_weights_t& w = *weights;
     const bitboard_t royal = b->piece_bb[KING] | b->piece_bb[SKING];
-    const bitboard_t plain = royal | b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    const bitboard_t officers = officer_squares(b);
     int sum = 0;
     for (int side = 0; side < 2; side++) {
         const int enemy = 1 - side, sign = side == white ? -1 : 1;
         const bitboard_t own = b->colour_bb[side];
-        for (bitboard_t set = own & ~plain & e.officer_attacks[enemy]; set;) {
+        for (bitboard_t set = own & officers & e.officer_attacks[enemy]; set;) {
             const int s = pop_lowest(set);
             const int t = b->piece_on[s];
             for (unsigned lesser = lesser_officers[t] & e.officers_present[enemy]; lesser; lesser &= lesser - 1) {

@@ -390,6 +390,16 @@ bool write_table(const model_t& m, const char* path)
 
 int tuner_run(const tuner_options_t& o)
 {
+    // The variants to keep are read first, so that a wrong name fails before the data loads.
+    std::vector<int> kept_variants;
+    for (const std::string& name : o.keep) {
+        const variant_record_t* v = variant_by_name(name.c_str());
+        if (!v) {
+            std::fprintf(stderr, "--keep wants a variant: %s\n", name.c_str());
+            return 2;
+        }
+        kept_variants.push_back(static_cast<int>(v - variant_records));
+    }
     static model_t m;
     build_parameters(m);
     for (const std::string& d : o.data) {
@@ -400,15 +410,6 @@ int tuner_run(const tuner_options_t& o)
             return 2;
         }
         if (!load(m, static_cast<int>(v - variant_records), d.c_str() + eq + 1)) return 2;
-    }
-    std::vector<int> kept_variants;
-    for (const std::string& name : o.keep) {
-        const variant_record_t* v = variant_by_name(name.c_str());
-        if (!v) {
-            std::fprintf(stderr, "--keep wants a variant: %s\n", name.c_str());
-            return 2;
-        }
-        kept_variants.push_back(static_cast<int>(v - variant_records));
     }
     for (int v = 0; v < EVAL_VARIANTS; v++)
         if (m.per_variant_games[v])
