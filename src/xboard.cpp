@@ -1,9 +1,9 @@
 #include "xboard.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -627,11 +627,21 @@ pass_e cmd_lift(const char* text)
     return PASS_FULL;
 }
 
+// A seed for random mode that differs between engines started within the same second (an
+// interface starts several games at once) and between calls in one engine: the clock in its
+// finest steps, and a count of the calls.
+uint32_t fresh_seed()
+{
+    static uint32_t calls = 0;
+    const auto ticks = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<uint32_t>(ticks ^ (ticks >> 32)) ^ (++calls * 0x9e3779b9u);
+}
+
 // "random" toggles the random mode of the game ("new" sets it off): the engine's moves vary
 // among near-equal ones.
 pass_e cmd_random(const char*)
 {
-    random_seed(static_cast<uint32_t>(std::time(nullptr)));
+    random_seed(fresh_seed());
     if (game)
         game->random_mode = !game->random_mode;
     return PASS_FULL;
