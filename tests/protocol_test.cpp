@@ -1697,8 +1697,8 @@ TEST(ProtocolPonder, NodesAfterAHitCountFromTheHitAsTheTimeDoes)
 }
 
 // Plays a game in which the interface always plays the reply the engine expects; fails
-// when an engine move leaves no expected reply or two consecutive thinking lines show the
-// same score, time and moves.
+// when an engine move leaves no expected reply (but where a ponder search ended by itself)
+// or two consecutive thinking lines show the same score, time and moves.
 void play_expected_replies(bool random_mode)
 {
     engine_t e;
@@ -1722,6 +1722,17 @@ void play_expected_replies(bool random_mode)
         e.send("hint");
         lines_t reply;
         for (const std::string& l : e.sync()) (is_thinking(l) ? all : reply).push_back(l);
+        if (reply.empty()) {
+            // A ponder search that ended by itself forgets its reply: the reply ends the game
+            // (a third repetition) or leaves a mate the search found at once. The engine's
+            // last line showed that: a draw or a mate score.
+            std::vector<thinking_t> think = thinking_of(seen);
+            ASSERT_FALSE(think.empty()) << "no expected reply after " << seen.back();
+            const int score = think.back().score;
+            EXPECT_TRUE(score == 0 || score >= 100000 || score <= -100000)
+                << "no expected reply after " << seen.back() << "\n" << joined(seen);
+            break;
+        }
         ASSERT_EQ(reply.size(), 1u) << "no expected reply after " << seen.back() << "\n" << joined(seen);
         ASSERT_EQ(reply[0].compare(0, 6, "Hint: "), 0) << reply[0];
         std::string mine = tracker.coordinates_of_text(reply[0].substr(6));
