@@ -562,24 +562,31 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     evals[0] = in_check ? EVAL_NONE : eval;
     const int before = evals[-2] != EVAL_NONE ? evals[-2] : ply >= 2 ? evals[-4] : EVAL_NONE;
     const bool improving = !in_check && (before == EVAL_NONE || eval > before);
+    // The pruning below judges by the table's score where its bound says it is the better
+    // estimate than the static one.
+    int estimate = eval;
+    if (!in_check && tt_depth >= 0 && !is_mate_score(tt_score) &&
+        (tt_bound == BOUND_EXACT || (tt_bound == BOUND_LOWER && tt_score > eval) ||
+         (tt_bound == BOUND_UPPER && tt_score < eval)))
+        estimate = tt_score;
 
     // Step 10. Razoring and reverse futility at shallow depth.
     if (!pv_node && !in_check && !excluded && !is_mate_score(beta1)) {
         int t = beta1 - (razor_base + razor_per_ply * depth);
-        if (depth <= 3 && eval < t) {
+        if (depth <= 3 && estimate < t) {
             int v = quiescence(game, alpha1, beta1, 0, ply);
             if (v < t)
                 return v;
         }
-        if (depth <= rfp_depth && eval - rfp_margin * (depth - improving) >= beta1)
-            return eval;
+        if (depth <= rfp_depth && estimate - rfp_margin * (depth - improving) >= beta1)
+            return estimate;
     }
 
     // Step 11. Null move: the reduction grows with the depth and with the margin above beta.
     move_t last_move = hp > 0 ? game->move_history[hp - 1] : 0;
     if (!pv_node && !in_check && !excluded && hp > 0 && last_move != 0 && game->check_history[hp - 1] == 0 && depth >= 2 &&
-        !is_mate_score(beta1) && eval >= beta1 && null_move_allowed(b)) {
-        int extra = (eval - beta1) / null_eval_divisor;
+        !is_mate_score(beta1) && estimate >= beta1 && null_move_allowed(b)) {
+        int extra = (estimate - beta1) / null_eval_divisor;
         int r = null_base + depth / null_depth_divisor + (extra < 3 ? extra : 3);
         make_null_move(game);
         int v = -alpha_beta(game, -beta1, -beta1 + 1, depth - 1 - r, ply + 1);
@@ -638,7 +645,10 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
                     skip_quiets = true;
                     continue;
                 }
-                if (depth <= futility_depth && eval + futility_base + futility_per_ply * depth <= a)
+                if (depth <= futility_depth && estimate + futility_base + futility_per_ply * depth <= a)
+                    continue;
+                // Quiet moves with a bad history at low depth.
+                if (depth <= history_prune_depth && quiet_history(game, m) < -history_prune_margin * depth)
                     continue;
                 if (depth <= see_depth && static_exchange(game, m) < -see_quiet_margin * depth * depth)
                     continue;

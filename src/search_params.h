@@ -34,6 +34,9 @@
     X(futility_base, 100, 0, 400)                                                                   \
     X(futility_per_ply, 80, 20, 300)                                                                \
     X(futility_depth, 8, 1, 16)                                                                     \
+    /* History pruning: quiet moves whose history is below -margin * depth, to this depth. */      \
+    X(history_prune_depth, 4, 0, 12)                                                                \
+    X(history_prune_margin, 4000, 500, 16000)                                                       \
     /* Exchange pruning: quiet moves losing more than quiet * depth^2, captures capture * depth. */ \
     X(see_quiet_margin, 25, 0, 200)                                                                 \
     X(see_capture_margin, 90, 0, 400)                                                               \
