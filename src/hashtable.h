@@ -179,3 +179,24 @@ inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, mo
         return;
     tt_write_slot(&bucket[slot], key, move, tt_pack(score, depth, bound, tt->generation, tt_writer));
 }
+
+// A store of the quiescence search (depth 0): it never takes the place of a deeper entry of
+// this search, its own position's included; it goes into a slot never written, one of an
+// older search, or one of another quiescence result.
+inline void tt_store_quiescence(tt_t* tt, uint64_t key, int score, int bound, move_t move)
+{
+    if (!tt)
+        return;
+    tt_slot_t* bucket = tt->entries + (key & (tt->size - 1));
+    tt_entry_t e[3] = {tt_read_slot(&bucket[0]), tt_read_slot(&bucket[1]), tt_read_slot(&bucket[2])};
+    int slot = -1;
+    for (int i = 0; i < 3 && slot < 0; i++)
+        if (e[i].key == key)
+            slot = e[i].depth <= 0 || (e[i].generation != tt->generation && e[i].depth < 1000) ? i : 3;
+    for (int i = 0; i < 3 && slot < 0; i++)
+        if (e[i].key == 0 || e[i].depth <= 0 || (e[i].generation != tt->generation && e[i].depth < 1000))
+            slot = i;
+    if (slot < 0 || slot == 3)
+        return;
+    tt_write_slot(&bucket[slot], key, move, tt_pack(score, 0, bound, tt->generation, tt_writer));
+}

@@ -317,6 +317,27 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     if (row >= MAX_PLY - 1)
         return evaluate(game, game->board.side_to_move);
 
+    // The table: outside a principal variation any entry whose bound settles the window ends
+    // the node; its move, when tactical, is tried first.
+    const uint64_t key = game->board.hash_key;
+    const int alpha0 = alpha;
+    move_t hash_move = 0;
+    tt_entry_t found;
+    if (tt_entry_t* entry = tt_probe(game->tt, key, &found)) {
+        game->tt_hits++;
+        int s = entry->score;
+        if (is_mate_score(s))
+            s = s <= 0 ? s + ply : s - ply;
+        if (beta - alpha == 1 && ((entry->bound == BOUND_UPPER && s <= alpha) ||
+                                  (entry->bound == BOUND_LOWER && s >= beta) || entry->bound == BOUND_EXACT))
+            return s;
+        if (entry->move && (in_check || is_capture(entry->move) || is_promotion(entry->move)))
+            hash_move = entry->move;
+    }
+
+    // The static score is the least the side to move gets (it may stand pat), and the score
+    // returned when no capture does better; in check the window's lower edge is.
+    int best = alpha;
     movelist_t list;
     if (in_check) {
         generate_moves(&list, game, game->board.side_to_move);
@@ -325,12 +346,14 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
         game->nodes_visited++;
         if (eval >= beta)
             return eval;
-        alpha = eval;
+        best = eval;
+        if (eval > alpha)
+            alpha = eval;
         generate_tactical(&list, game, game->board.side_to_move);
     }
     if (list.count == 0)
-        return alpha;
-    score_moves(game, &list, 0, ply);
+        return best;
+    score_moves(game, &list, hash_move, ply);
 
     for (int i = 0; i < list.count; i++) {
         move_t m = pick_next_move(&list);
@@ -349,16 +372,25 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
         game->moves_searched++;
         int v = -quiescence(game, -upper, -alpha, qdepth - 1, ply + 1);
         unmake_move(game);
+        if (v > best)
+            best = v;
         if (v > alpha) {
             take_child_line(game, row, m);
             if (v >= beta) {
                 game->branches_pruned++;
-                return game->search_aborted ? 0 : v;
+                if (game->search_aborted)
+                    return 0;
+                tt_store_quiescence(game->tt, key, is_mate_score(v) ? (v > 0 ? v + ply : v - ply) : v, BOUND_LOWER, m);
+                return v;
             }
             alpha = v;
         }
     }
-    return game->search_aborted ? 0 : alpha;
+    if (game->search_aborted)
+        return 0;
+    if (best <= alpha0 && !is_mate_score(best))
+        tt_store_quiescence(game->tt, key, best, BOUND_UPPER, 0);
+    return best;
 }
 
 // ---------------------------------------------------------------------------

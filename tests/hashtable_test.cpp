@@ -258,6 +258,49 @@ TEST_F(Table, CollidingKeyReplacesTheOlderGeneration)
     EXPECT_EQ(slot_of(key(5, 5)), 7);
 }
 
+// A quiescence result (depth 0) never displaces an entry of a real search done in this
+// search, not even its own position's: it takes a slot never written, one of an older
+// search, or one holding another quiescence result, and updates its own in place.
+TEST_F(Table, QuiescenceStoreKeepsTheDeeperEntriesOfTheSearch)
+{
+    tt_new_search(tt);  // generation 1
+    tt_store(tt, key(5, 1), 6, 10, BOUND_EXACT, 3);
+    tt_store_quiescence(tt, key(5, 1), -40, BOUND_UPPER, 0);  // its own deep entry stays
+    const tt_entry_t* e = table_entry(tt, key(5, 1));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->depth, 6);
+    EXPECT_EQ(e->score, 10);
+    EXPECT_EQ(e->move, 3u);
+    tt_store_quiescence(tt, key(5, 2), 25, BOUND_LOWER, 9);  // a free slot
+    EXPECT_EQ(slot_of(key(5, 2)), 6);
+    tt_store_quiescence(tt, key(5, 2), 30, BOUND_UPPER, 0);  // its own result, in place
+    e = table_entry(tt, key(5, 2));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(slot_of(key(5, 2)), 6);
+    EXPECT_EQ(e->score, 30);
+    EXPECT_EQ(e->bound, BOUND_UPPER);
+    EXPECT_EQ(e->depth, 0);
+    tt_store(tt, key(5, 3), 4, 0, BOUND_LOWER, 0);  // slot 7: the bucket is full
+    EXPECT_EQ(slot_of(key(5, 3)), 7);
+    tt_store_quiescence(tt, key(5, 4), 5, BOUND_LOWER, 0);  // takes the quiescence slot
+    EXPECT_EQ(slot_of(key(5, 4)), 6);
+    EXPECT_EQ(slot_of(key(5, 2)), -1);
+    tt_store(tt, key(5, 4), 2, 0, BOUND_LOWER, 0);  // searched for real: three real entries
+    tt_store_quiescence(tt, key(5, 6), 5, BOUND_LOWER, 0);  // no room: nothing stored
+    EXPECT_EQ(slot_of(key(5, 6)), -1);
+    EXPECT_EQ(slot_of(key(5, 1)), 5);
+    EXPECT_EQ(slot_of(key(5, 4)), 6);
+    EXPECT_EQ(slot_of(key(5, 3)), 7);
+    tt_new_search(tt);  // generation 2: the old entries may go, the first of them first
+    tt_store_quiescence(tt, key(5, 6), 5, BOUND_LOWER, 0);
+    EXPECT_EQ(slot_of(key(5, 6)), 5);
+    tt_store_quiescence(tt, key(5, 3), 7, BOUND_LOWER, 0);  // an old entry of its own position
+    e = table_entry(tt, key(5, 3));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->depth, 0);
+    EXPECT_EQ(e->score, 7);
+}
+
 // A probe hit stamps the entry with the current generation, so it is no longer a victim.
 TEST_F(Table, ProbeRefreshesTheGeneration)
 {
