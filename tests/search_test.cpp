@@ -765,6 +765,31 @@ INSTANTIATE_TEST_SUITE_P(Margins, FutilityTest, ::testing::ValuesIn(futility_cas
                                     std::to_string(p.param.alpha_above_eval);
                          });
 
+// Quiet moves whose history is below -4000 per ply are pruned to depth 4, after the first
+// move: the same node as above, every quiet move but the hash move given a history near the
+// table's limit. At depth 5 every move is searched again (the move count allows them all).
+TEST_F(SearchTest, QuietMovesWithABadHistoryArePrunedToDepth4)
+{
+    for (int depth : {1, 4, 5}) {
+        SCOPED_TRACE(depth);
+        ASSERT_TRUE(start(new_chess_game, "7k/8/8/8/3R4/5N2/8/K7 w - - 101 1"));
+        const move_t first = generated_move(game, A1, A2);
+        movelist_t list;
+        generate_legal_moves(&list, game, white);
+        ASSERT_EQ(list.count, 24);
+        for (int i = 0; i < list.count; i++) {
+            if (list.moves[i] == first) continue;
+            for (int k = 0; k < 40; k++) update_history(game, list.moves[i], -2000);
+            ASSERT_LT(quiet_history(game, list.moves[i]), -4000 * 4);
+        }
+        tt_store(game->tt, game->board.hash_key, 0, -MATE_RANGE, BOUND_LOWER, first);
+        const int alpha = evaluate(game, white);
+        int v = search(alpha, alpha + 1000, depth);
+        EXPECT_LE(v, alpha);
+        EXPECT_EQ(game->moves_searched, depth <= 4 ? 1u : 24u);
+    }
+}
+
 // A singular-extension search leaves the hash move out. Where it is the only legal move, the
 // search without it fails low instead of calling the position mate or stalemate,
 // and what it found is not stored under the position's key.
@@ -863,6 +888,38 @@ TEST_F(SearchTest, QuiescenceStandPatReplacesAlpha)
     const int quiet = evaluate(game, white);
     reset_counters(game);
     EXPECT_EQ(quiescence(game, -MATE, MATE, 0, 0), quiet);
+}
+
+// The table in the quiescence search: an entry (of any depth) whose bound settles a null
+// window ends the node before its stand pat; a full window, as in a principal variation, is
+// always searched.
+TEST_F(SearchTest, QuiescenceTableEntryCutsOnlyANullWindowItSettles)
+{
+    struct entry_case_t {
+        const char* note;
+        int bound, score, alpha, beta;
+        bool cut;
+    };
+    const entry_case_t cases[] = {
+        {"LowerAtBeta", BOUND_LOWER, 101, 100, 101, true},   {"LowerBelowBeta", BOUND_LOWER, 100, 100, 101, false},
+        {"UpperAtAlpha", BOUND_UPPER, 100, 100, 101, true},  {"UpperAboveAlpha", BOUND_UPPER, 101, 100, 101, false},
+        {"Exact", BOUND_EXACT, 555, 100, 101, true},          {"ExactFullWindow", BOUND_EXACT, 555, -MATE, MATE, false},
+    };
+    for (const entry_case_t& c : cases) {
+        SCOPED_TRACE(c.note);
+        ASSERT_TRUE(start(new_chess_game, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1"));  // exd5 wins a knight
+        clear_table();
+        tt_store(game->tt, game->board.hash_key, 0, c.score, c.bound, 0);
+        reset_counters(game);
+        const int v = quiescence(game, c.alpha, c.beta, 0, 0);
+        if (c.cut) {
+            EXPECT_EQ(v, c.score);
+            EXPECT_EQ(game->nodes_visited, 0u);
+            EXPECT_EQ(game->moves_searched, 0u);
+        } else {
+            EXPECT_GT(game->moves_searched, 0u);
+        }
+    }
 }
 
 struct quiescence_case_t {
