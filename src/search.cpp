@@ -303,6 +303,29 @@ void make_null_move(game_t* game)
     b->fifty_counter = fifty;
 }
 
+namespace {
+
+// The pawn structure of the position (pawns and hoplites of both colours) as a slot of the
+// correction table.
+inline int pawn_structure_slot(const board_t* b)
+{
+    const bitboard_t pawns = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
+    uint64_t h = (pawns & b->colour_bb[white]) * 0x9E3779B97F4A7C15ull;
+    h ^= (pawns & b->colour_bb[black]) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
+}
+
+// The static score moved by what the searches of positions with this pawn structure found.
+inline int corrected_eval(const game_t* game, int raw)
+{
+    const board_t* b = &game->board;
+    int v = raw + game->correction[b->side_to_move][pawn_structure_slot(b)] / CORRECTION_GRAIN;
+    return v > MATE_RANGE - 1 ? MATE_RANGE - 1 : v < 1 - MATE_RANGE ? 1 - MATE_RANGE : v;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Quiescence search
 
@@ -322,12 +345,15 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     const uint64_t key = game->board.hash_key;
     const int alpha0 = alpha;
     move_t hash_move = 0;
+    int stored_score = 0, stored_bound = 0;
     tt_entry_t found;
     if (tt_entry_t* entry = tt_probe(game->tt, key, &found)) {
         game->tt_hits++;
         int s = entry->score;
         if (is_mate_score(s))
             s = s <= 0 ? s + ply : s - ply;
+        stored_score = s;
+        stored_bound = entry->bound;
         if (beta - alpha == 1 && ((entry->bound == BOUND_UPPER && s <= alpha) ||
                                   (entry->bound == BOUND_LOWER && s >= beta) || entry->bound == BOUND_EXACT))
             return s;
@@ -342,7 +368,13 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     if (in_check) {
         generate_moves(&list, game, game->board.side_to_move);
     } else {
-        int eval = evaluate(game, game->board.side_to_move);
+        // The static score as the search's corrections move it, or the table's score where
+        // its bound shows it is the better estimate.
+        int eval = corrected_eval(game, evaluate(game, game->board.side_to_move));
+        if (stored_bound && !is_mate_score(stored_score) &&
+            (stored_bound == BOUND_EXACT || (stored_bound == BOUND_LOWER && stored_score > eval) ||
+             (stored_bound == BOUND_UPPER && stored_score < eval)))
+            eval = stored_score;
         game->nodes_visited++;
         if (eval >= beta)
             return eval;
@@ -420,25 +452,6 @@ inline bool null_move_allowed(const board_t* b)
     bitboard_t own = royal_pieces(b, side), theirs = royal_pieces(b, side ^ 1);
     bool lone_against_two = !(own & (own - 1)) && (theirs & (theirs - 1));
     return officers >= (lone_against_two ? 2 : 1);
-}
-
-// The pawn structure of the position (pawns and hoplites of both colours) as a slot of the
-// correction table.
-inline int pawn_structure_slot(const board_t* b)
-{
-    const bitboard_t pawns = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
-    uint64_t h = (pawns & b->colour_bb[white]) * 0x9E3779B97F4A7C15ull;
-    h ^= (pawns & b->colour_bb[black]) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
-}
-
-// The static score moved by what the searches of positions with this pawn structure found.
-inline int corrected_eval(const game_t* game, int raw)
-{
-    const board_t* b = &game->board;
-    int v = raw + game->correction[b->side_to_move][pawn_structure_slot(b)] / CORRECTION_GRAIN;
-    return v > MATE_RANGE - 1 ? MATE_RANGE - 1 : v < 1 - MATE_RANGE ? 1 - MATE_RANGE : v;
 }
 
 // The search of a node found best where the static score said eval: the entry of the
