@@ -324,6 +324,18 @@ inline int corrected_eval(const game_t* game, int raw)
     return v > MATE_RANGE - 1 ? MATE_RANGE - 1 : v < 1 - MATE_RANGE ? 1 - MATE_RANGE : v;
 }
 
+// The table's score in place of the static one where its bound shows it is the better
+// estimate (a lower bound above it, an upper bound below it, an exact score); bound 0: no
+// entry.
+inline int better_estimate(int eval, int bound, int score)
+{
+    if (!bound || is_mate_score(score))
+        return eval;
+    if (bound == BOUND_EXACT || (bound == BOUND_LOWER && score > eval) || (bound == BOUND_UPPER && score < eval))
+        return score;
+    return eval;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -341,7 +353,7 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
         return evaluate(game, game->board.side_to_move);
 
     // The table: outside a principal variation any entry whose bound settles the window ends
-    // the node; its move, when tactical, is tried first.
+    // the node; its move, when tactical (in check, any), is tried first.
     const uint64_t key = game->board.hash_key;
     const int alpha0 = alpha;
     move_t hash_move = 0;
@@ -368,13 +380,9 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     if (in_check) {
         generate_moves(&list, game, game->board.side_to_move);
     } else {
-        // The static score as the search's corrections move it, or the table's score where
-        // its bound shows it is the better estimate.
-        int eval = corrected_eval(game, evaluate(game, game->board.side_to_move));
-        if (stored_bound && !is_mate_score(stored_score) &&
-            (stored_bound == BOUND_EXACT || (stored_bound == BOUND_LOWER && stored_score > eval) ||
-             (stored_bound == BOUND_UPPER && stored_score < eval)))
-            eval = stored_score;
+        // The static score as the search's corrections move it, or the table's better one.
+        const int eval = better_estimate(corrected_eval(game, evaluate(game, game->board.side_to_move)),
+                                         stored_bound, stored_score);
         game->nodes_visited++;
         if (eval >= beta)
             return eval;
@@ -607,13 +615,8 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     evals[0] = in_check ? EVAL_NONE : eval;
     const int before = evals[-2] != EVAL_NONE ? evals[-2] : ply >= 2 ? evals[-4] : EVAL_NONE;
     const bool improving = !in_check && (before == EVAL_NONE || eval > before);
-    // The pruning below judges by the table's score where its bound says it is the better
-    // estimate than the static one.
-    int estimate = eval;
-    if (!in_check && tt_depth >= 0 && !is_mate_score(tt_score) &&
-        (tt_bound == BOUND_EXACT || (tt_bound == BOUND_LOWER && tt_score > eval) ||
-         (tt_bound == BOUND_UPPER && tt_score < eval)))
-        estimate = tt_score;
+    // The pruning below judges by the table's score where that is the better estimate.
+    const int estimate = in_check ? eval : better_estimate(eval, tt_bound, tt_score);
 
     // Step 10. Razoring and reverse futility at shallow depth.
     if (!pv_node && !in_check && !excluded && !is_mate_score(beta1)) {
