@@ -84,6 +84,11 @@ inline bitboard_t royal_pieces(const board_t* b, int side)
 {
     return (b->piece_bb[KING] | b->piece_bb[SKING]) & b->colour_bb[side];
 }
+// The squares of the officers of both colours: every piece but pawns, hoplites and royals.
+inline bitboard_t officer_squares(const board_t* b)
+{
+    return b->occupied & ~(b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING]);
+}
 inline bitboard_t orthogonal_sliders(const board_sets_t* b)
 {
     return b->piece_bb[QUEEN] | b->piece_bb[ROOK] | b->piece_bb[GENERAL] | b->piece_bb[ROOK_KNIGHT];

@@ -91,12 +91,6 @@ inline int distance(int a, int b)
 // count them).
 inline constexpr bool is_officer(int t) { return t != PAWN && t != HOPLITE && t != KING && t != SKING; }
 
-// The squares of the officers of both colours.
-inline bitboard_t officer_squares(const board_t* b)
-{
-    return b->occupied & ~(b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING]);
-}
-
 // The officer types in type order, for loops over them alone.
 constexpr auto officer_types = [] {
     std::array<int, PIECE_TYPES - 4> types{};

@@ -446,8 +446,7 @@ int reduction_table[LMR_SIZE][LMR_SIZE];
 // often in zugzwang, and the null move would hide it.
 inline int officer_count(const board_t* b, int side)
 {
-    bitboard_t plain = b->piece_bb[PAWN] | b->piece_bb[HOPLITE] | b->piece_bb[KING] | b->piece_bb[SKING];
-    return popcount(b->colour_bb[side] & ~plain);
+    return popcount(b->colour_bb[side] & officer_squares(b));
 }
 
 // The null move is tried only where passing is not likely to be the best a side can do:
