@@ -668,7 +668,7 @@ int16_t scale_total(const board_t* b, const eval_scratch_t& e, const bool can_wi
             total /= 2;
     }
 
-    if (b->fifty_counter > 80) total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
+    if (b->fifty_counter > EVAL_FIFTY_FADE_FROM) total = static_cast<int16_t>(total * (101 - b->fifty_counter) / 20);
     return total;
 }
 

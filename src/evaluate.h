@@ -31,6 +31,9 @@ void eval_init(const eval_weights_t& weights = tuned_weights[0]);
 // Score of the position in centipawns from the point of view of side.
 int16_t evaluate(const game_t* game, int side);
 
+// Past this many reversible plies the score shrinks towards the fifty-move draw.
+inline constexpr int EVAL_FIFTY_FADE_FROM = 80;
+
 // What each weight contributes to one evaluation, White's point of view. The score is
 //   sum of coef[slot] * weight[slot] over the slots that are not tapered, outside MOBILITY
 //   and RESERVE

@@ -14,7 +14,6 @@ inline constexpr int MAX_PLY = 80;  // rows of the per-ply search tables
 
 // Pieces of either colour in the history tables: colour * PIECE_TYPES + type.
 inline constexpr int PIECE_SLOTS = 2 * PIECE_TYPES;
-inline constexpr int EVAL_NONE = -32001;
 inline constexpr int CORRECTION_SLOTS = 16384;
 inline constexpr int CORRECTION_GRAIN = 256;
 

@@ -6,6 +6,9 @@
 
 #include "move.h"
 
+// The static score of a node that has none (it is in check, or nobody computed it).
+inline constexpr int EVAL_NONE = -32001;
+
 enum bound_e { BOUND_EXACT = 1, BOUND_UPPER = 2, BOUND_LOWER = 4 };
 
 // Entries of a table nobody asked to size: 24 MiB.
@@ -15,7 +18,8 @@ inline constexpr uint64_t TT_DEFAULT_ENTRIES = 1048576;
 struct tt_entry_t {
     uint64_t key;        // full hash key; 0 in a slot never written
     move_t move;         // best move, 0 = none
-    int32_t score;       // mate scores relative to the stored node
+    int16_t score;       // mate scores relative to the stored node
+    int16_t eval;        // the node's static score before corrections; EVAL_NONE: not known
     int16_t depth;       // remaining depth of the search that stored it
     uint8_t bound;       // BOUND_EXACT, BOUND_UPPER or BOUND_LOWER
     uint8_t generation;  // table generation when last written or found
@@ -28,8 +32,8 @@ static_assert(sizeof(tt_entry_t) == 24, "a table entry takes 24 bytes");
 struct tt_slot_t {
     uint64_t check;  // key ^ move ^ data; 0 in a slot never written
     uint64_t move;
-    uint64_t data;   // score (low 32 bits), depth (next 16), bound (next 3), writer (next 5),
-                     // generation (top 8)
+    uint64_t data;   // score (low 16 bits), static score (next 16), depth (next 16), bound
+                     // (next 3), writer (next 5), generation (top 8)
 };
 static_assert(sizeof(tt_slot_t) == sizeof(tt_entry_t), "a stored slot takes as much as an entry");
 
@@ -78,9 +82,10 @@ inline void tt_new_search(tt_t* tt)
 inline uint64_t tt_load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
 inline void tt_save(uint64_t& word, uint64_t value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
 
-inline uint64_t tt_pack(int score, int depth, int bound, uint8_t generation, int writer = 0)
+inline uint64_t tt_pack(int score, int depth, int bound, uint8_t generation, int writer = 0, int eval = EVAL_NONE)
 {
-    return static_cast<uint32_t>(score) | static_cast<uint64_t>(static_cast<uint16_t>(depth)) << 32 |
+    return static_cast<uint16_t>(score) | static_cast<uint64_t>(static_cast<uint16_t>(eval)) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(depth)) << 32 |
            static_cast<uint64_t>(bound & 7) << 48 | static_cast<uint64_t>(writer & 31) << 51 |
            static_cast<uint64_t>(generation) << 56;
 }
@@ -92,7 +97,8 @@ inline tt_entry_t tt_read_slot(tt_slot_t* slot)
     tt_entry_t e;
     e.key = check ^ move ^ data;
     e.move = move;
-    e.score = static_cast<int32_t>(static_cast<uint32_t>(data));
+    e.score = static_cast<int16_t>(static_cast<uint16_t>(data));
+    e.eval = static_cast<int16_t>(static_cast<uint16_t>(data >> 16));
     e.depth = static_cast<int16_t>(static_cast<uint16_t>(data >> 32));
     e.bound = static_cast<uint8_t>(data >> 48 & 7);
     e.generation = static_cast<uint8_t>(data >> 56);
@@ -126,7 +132,7 @@ inline tt_entry_t* tt_probe(tt_t* tt, uint64_t key, tt_entry_t* found)
                 found->generation = tt->generation;
                 tt_write_slot(&bucket[i], key, found->move,
                               tt_pack(found->score, found->depth, found->bound, found->generation,
-                                      tt_slot_writer(&bucket[i])));
+                                      tt_slot_writer(&bucket[i]), found->eval));
             }
             return found;
         }
@@ -144,7 +150,7 @@ inline bool tt_keeps_other_thread_entry(const tt_t* tt, const tt_entry_t& old, i
            (old.bound == BOUND_EXACT || bound != BOUND_EXACT);
 }
 
-inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, move_t move)
+inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, move_t move, int eval = EVAL_NONE)
 {
     if (!tt)
         return;
@@ -177,13 +183,13 @@ inline void tt_store(tt_t* tt, uint64_t key, int depth, int score, int bound, mo
     }
     if (slot < 0)
         return;
-    tt_write_slot(&bucket[slot], key, move, tt_pack(score, depth, bound, tt->generation, tt_writer));
+    tt_write_slot(&bucket[slot], key, move, tt_pack(score, depth, bound, tt->generation, tt_writer, eval));
 }
 
 // A store of the quiescence search (depth 0): it never takes the place of a deeper entry of
 // this search, its own position's included; it goes into a slot never written, one of an
 // older search, or one of another quiescence result.
-inline void tt_store_quiescence(tt_t* tt, uint64_t key, int score, int bound, move_t move)
+inline void tt_store_quiescence(tt_t* tt, uint64_t key, int score, int bound, move_t move, int eval = EVAL_NONE)
 {
     if (!tt)
         return;
@@ -198,5 +204,5 @@ inline void tt_store_quiescence(tt_t* tt, uint64_t key, int score, int bound, mo
             slot = i;
     if (slot < 0 || slot == 3)
         return;
-    tt_write_slot(&bucket[slot], key, move, tt_pack(score, 0, bound, tt->generation, tt_writer));
+    tt_write_slot(&bucket[slot], key, move, tt_pack(score, 0, bound, tt->generation, tt_writer, eval));
 }

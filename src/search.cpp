@@ -324,6 +324,11 @@ inline int corrected_eval(const game_t* game, int raw)
     return v > MATE_RANGE - 1 ? MATE_RANGE - 1 : v < 1 - MATE_RANGE ? 1 - MATE_RANGE : v;
 }
 
+// The static score (before corrections) a node shares with the table, whether it stores it or
+// reads it: none once the fifty-move count shrinks the score, since the key does not hold
+// the count.
+inline int table_eval(const board_t* b, int eval) { return b->fifty_counter > EVAL_FIFTY_FADE_FROM ? EVAL_NONE : eval; }
+
 // The table's score in place of the static one where its bound shows it is the better
 // estimate (a lower bound above it, an upper bound below it, an exact score); bound 0: no
 // entry.
@@ -357,7 +362,7 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     const uint64_t key = game->board.hash_key;
     const int alpha0 = alpha;
     move_t hash_move = 0;
-    int stored_score = 0, stored_bound = 0;
+    int stored_score = 0, stored_bound = 0, stored_eval = EVAL_NONE;
     tt_entry_t found;
     if (tt_entry_t* entry = tt_probe(game->tt, key, &found)) {
         game->tt_hits++;
@@ -366,6 +371,7 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
             s = s <= 0 ? s + ply : s - ply;
         stored_score = s;
         stored_bound = entry->bound;
+        stored_eval = entry->eval;
         if (beta - alpha == 1 && ((entry->bound == BOUND_UPPER && s <= alpha) ||
                                   (entry->bound == BOUND_LOWER && s >= beta) || entry->bound == BOUND_EXACT))
             return s;
@@ -377,12 +383,16 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     // returned when no capture does better; in check the window's lower edge is.
     int best = alpha;
     movelist_t list;
+    // The static score before corrections, from the table when it has it.
+    int raw_eval = EVAL_NONE;
     if (in_check) {
         generate_moves(&list, game, game->board.side_to_move);
     } else {
+        raw_eval = table_eval(&game->board, stored_eval);
+        if (raw_eval == EVAL_NONE)
+            raw_eval = evaluate(game, game->board.side_to_move);
         // The static score as the search's corrections move it, or the table's better one.
-        const int eval = better_estimate(corrected_eval(game, evaluate(game, game->board.side_to_move)),
-                                         stored_bound, stored_score);
+        const int eval = better_estimate(corrected_eval(game, raw_eval), stored_bound, stored_score);
         game->nodes_visited++;
         if (eval >= beta)
             return eval;
@@ -420,7 +430,8 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
                 game->branches_pruned++;
                 if (game->search_aborted)
                     return 0;
-                tt_store_quiescence(game->tt, key, is_mate_score(v) ? (v > 0 ? v + ply : v - ply) : v, BOUND_LOWER, m);
+                tt_store_quiescence(game->tt, key, is_mate_score(v) ? (v > 0 ? v + ply : v - ply) : v, BOUND_LOWER, m,
+                                    table_eval(&game->board, raw_eval));
                 return v;
             }
             alpha = v;
@@ -429,7 +440,7 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     if (game->search_aborted)
         return 0;
     if (best <= alpha0 && !is_mate_score(best))
-        tt_store_quiescence(game->tt, key, best, BOUND_UPPER, 0);
+        tt_store_quiescence(game->tt, key, best, BOUND_UPPER, 0, table_eval(&game->board, raw_eval));
     return best;
 }
 
@@ -561,7 +572,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
     // variation; in it only a deeper one does, so that the line shown is mostly searched.
     const move_t excluded = game->excluded_move[ply];
     move_t hash_move = 0;
-    int tt_score = 0, tt_depth = -1, tt_bound = 0;
+    int tt_score = 0, tt_depth = -1, tt_bound = 0, tt_eval = EVAL_NONE;
     tt_entry_t found;
     if (tt_entry_t* entry = excluded ? nullptr : tt_probe(game->tt, key, &found)) {
         game->tt_hits++;
@@ -574,6 +585,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         tt_score = s;
         tt_depth = entry->depth;
         tt_bound = entry->bound;
+        tt_eval = table_eval(b, entry->eval);
         if (entry->depth > depth - (pv_node ? 0 : 1) && game->fifty_history[hp] <= 79) {
             if (entry->bound == BOUND_EXACT) {
                 game->pv_from_table[row] = 1;
@@ -606,7 +618,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 
     // Step 9. Static evaluation, and whether it has risen since the side's last move (then
     // the position is improving: pruned less, reduced less).
-    const int raw_eval = in_check ? 0 : evaluate(game, b->side_to_move);
+    const int raw_eval = in_check ? 0 : tt_eval != EVAL_NONE ? tt_eval : evaluate(game, b->side_to_move);
     const int eval = in_check ? 0 : corrected_eval(game, raw_eval);
     int32_t* const evals = game->static_eval + ply + 2;
     if (ply == 0)
@@ -641,7 +653,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         if (game->search_aborted)
             return 0;
         if (v >= beta1 && !is_mate_score(v)) {
-            tt_store(game->tt, key, depth, v, BOUND_LOWER, 0);
+            tt_store(game->tt, key, depth, v, BOUND_LOWER, 0, table_eval(b, raw_eval));
             return v;
         }
     }
@@ -808,6 +820,6 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         !(bound == BOUND_LOWER && best <= eval) && !(bound == BOUND_UPPER && best >= eval))
         update_correction(game, depth, eval, best);
     int stored = best > MATE_RANGE ? best + ply : best < -MATE_RANGE ? best - ply : best;
-    tt_store(game->tt, key, depth, stored, bound, best_move);
+    tt_store(game->tt, key, depth, stored, bound, best_move, in_check ? EVAL_NONE : table_eval(b, raw_eval));
     return best;
 }

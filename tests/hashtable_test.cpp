@@ -166,7 +166,7 @@ TEST_F(Table, StoreAndProbeKeepEveryField)
 {
     tt_new_search(tt);
     const move_t move = 0x123456789ull;
-    tt_store(tt, key(5, 1), 12, -15990, BOUND_UPPER, move);
+    tt_store(tt, key(5, 1), 12, -15990, BOUND_UPPER, move, -1234);
     const tt_entry_t* e = table_entry(tt, key(5, 1));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(slot_of(key(5, 1)), 5);
@@ -176,6 +176,16 @@ TEST_F(Table, StoreAndProbeKeepEveryField)
     EXPECT_EQ(e->bound, BOUND_UPPER);
     EXPECT_EQ(e->move, move);
     EXPECT_EQ(e->generation, 1);
+    EXPECT_EQ(e->eval, -1234);
+    // The static score is kept when a probe of a later search refreshes the generation; an
+    // entry stored without one has none.
+    tt_new_search(tt);
+    ASSERT_NE(table_entry(tt, key(5, 1)), nullptr);
+    EXPECT_EQ(tt_slot(tt, 5).eval, -1234);
+    EXPECT_EQ(tt_slot(tt, 5).score, -15990);
+    tt_store(tt, key(8, 1), 3, 15990, BOUND_LOWER, 0);
+    EXPECT_EQ(table_entry(tt, key(8, 1))->eval, EVAL_NONE);
+    EXPECT_EQ(table_entry(tt, key(8, 1))->score, 15990);
     EXPECT_EQ(table_entry(tt, key(5, 2)), nullptr);
     EXPECT_EQ(table_entry(tt, key(6, 1)), nullptr);
     // The last index's bucket runs into the extra slots.

@@ -955,6 +955,41 @@ TEST_F(SearchTest, QuiescenceStandPatIsTheCorrectedScoreOrTheTablesBetterOne)
     }
 }
 
+// A node takes its static score from the table's entry when the entry has one, and stores
+// the one it computed; not while the fifty-move count shrinks the score (the key does not
+// hold the count, so an entry may come from the same position at another count).
+TEST_F(SearchTest, StaticScoreComesFromTheTableAndGoesIntoIt)
+{
+    struct table_eval_case_t {
+        const char* note;
+        const char* fen;
+        bool shared;  // the table's static score is used and stored
+    };
+    const table_eval_case_t cases[] = {
+        {"Shared", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", true},
+        {"ShrinkingTowardsTheFiftyMoveDraw", "4k3/8/8/8/8/8/8/4K2R w - - 90 1", false},
+    };
+    for (const table_eval_case_t& c : cases) {
+        SCOPED_TRACE(c.note);
+        // A quiet position: the quiescence search returns its stand pat. The entry's upper
+        // bound lies far above the static score, so it neither ends the node nor replaces it.
+        ASSERT_TRUE(start(new_chess_game, c.fen));
+        clear_table();
+        const int eval = evaluate(game, white);
+        tt_store(game->tt, game->board.hash_key, 0, 3000, BOUND_UPPER, 0, eval + 77);
+        reset_counters(game);
+        EXPECT_EQ(quiescence(game, -MATE, MATE, 0, 0), c.shared ? eval + 77 : eval);
+        // A node without an entry stores the static score it computed.
+        clear_table();
+        reset_counters(game);
+        alpha_beta(game, -MATE, MATE, 1, 0);
+        tt_entry_t found;
+        const tt_entry_t* entry = tt_probe(game->tt, game->board.hash_key, &found);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->eval, c.shared ? eval : EVAL_NONE);
+    }
+}
+
 struct quiescence_case_t {
     const char* note;
     game_factory_t factory;
