@@ -1562,6 +1562,9 @@ TEST(ProtocolPonder, ExpectedAndUnexpectedRepliesAreAnsweredWithLegalMoves)
         // The engine ponders now; "hint" tells on which reply.
         e.send("hint");
         lines_t reply = without_thinking(e.sync());
+        // The engine's last move ended the game (its claim comes after the move): no more rounds.
+        if (!reply.empty() && is_claim(reply[0]))
+            break;
         std::string expected;
         if (reply.size() == 1 && reply[0].compare(0, 6, "Hint: ") == 0)
             expected = tracker.coordinates_of_text(reply[0].substr(6));
