@@ -68,6 +68,9 @@ struct game_t {
     // How far the search's scores have run from the static score, by side to move and pawn
     // structure (pawn_structure_slot), in 1/CORRECTION_GRAIN centipawns.
     int32_t correction[2][CORRECTION_SLOTS];
+    // The same by side to move and the squares of the other pieces (officers and royals) of
+    // both colours (piece_placement_slot).
+    int32_t piece_correction[2][CORRECTION_SLOTS];
     move_t pv[MAX_PLY][MAX_PLY];
     int32_t pv_len[MAX_PLY];
     int32_t pv_qdepth[MAX_PLY];

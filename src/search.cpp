@@ -316,11 +316,26 @@ inline int pawn_structure_slot(const board_t* b)
     return static_cast<int>(h & (CORRECTION_SLOTS - 1));
 }
 
-// The static score moved by what the searches of positions with this pawn structure found.
+// Where the other pieces (officers and royals) of both colours stand, by square only, as a
+// slot of the second correction table.
+inline int piece_placement_slot(const board_t* b)
+{
+    const bitboard_t pieces = b->occupied & ~(b->piece_bb[PAWN] | b->piece_bb[HOPLITE]);
+    uint64_t h = (pieces & b->colour_bb[white]) * 0xD6E8FEB86659FD93ull;
+    h ^= (pieces & b->colour_bb[black]) * 0xA0761D6478BD642Full;
+    h ^= h >> 31;
+    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
+}
+
+// The static score moved by what the searches of positions with this pawn structure, and
+// of positions with these pieces on these squares, found.
 inline int corrected_eval(const game_t* game, int raw)
 {
     const board_t* b = &game->board;
-    int v = raw + game->correction[b->side_to_move][pawn_structure_slot(b)] / CORRECTION_GRAIN;
+    const int side = b->side_to_move;
+    int v = raw + (game->correction[side][pawn_structure_slot(b)] +
+                   game->piece_correction[side][piece_placement_slot(b)]) /
+                      CORRECTION_GRAIN;
     return v > MATE_RANGE - 1 ? MATE_RANGE - 1 : v < 1 - MATE_RANGE ? 1 - MATE_RANGE : v;
 }
 
@@ -472,20 +487,23 @@ inline bool null_move_allowed(const board_t* b)
     return officers >= (lone_against_two ? 2 : 1);
 }
 
-// The search of a node found best where the static score said eval: the entry of the
-// structure moves toward the difference, the more the deeper the search.
+// The search of a node found best where the (corrected) static score said eval: the entries
+// of its pawn structure and of its piece placement move toward the difference, the more the
+// deeper the search.
 void update_correction(game_t* game, int depth, int eval, int best)
 {
     using namespace search_params;
     const board_t* b = &game->board;
-    int32_t& entry = game->correction[b->side_to_move][pawn_structure_slot(b)];
     int weight = correction_weight_per_ply * depth;
     if (weight > correction_weight_cap)
         weight = correction_weight_cap;
     const int64_t limit = int64_t{correction_max} * CORRECTION_GRAIN;
-    int64_t target = int64_t{best - eval} * CORRECTION_GRAIN + entry;
-    int64_t v = (int64_t{entry} * (256 - weight) + target * weight) / 256;
-    entry = static_cast<int32_t>(v > limit ? limit : v < -limit ? -limit : v);
+    for (int32_t* entry : {&game->correction[b->side_to_move][pawn_structure_slot(b)],
+                           &game->piece_correction[b->side_to_move][piece_placement_slot(b)]}) {
+        int64_t target = int64_t{best - eval} * CORRECTION_GRAIN + *entry;
+        int64_t v = (int64_t{*entry} * (256 - weight) + target * weight) / 256;
+        *entry = static_cast<int32_t>(v > limit ? limit : v < -limit ? -limit : v);
+    }
 }
 
 // The bonus of a move that cut at depth, and the malus of the moves tried before it.

@@ -922,34 +922,39 @@ TEST_F(SearchTest, QuiescenceTableEntryCutsOnlyANullWindowItSettles)
     }
 }
 
-// The stand pat of the quiescence search: the static score moved by the correction history
-// (here the same correction in every slot), and the table's score in its place where the
-// bound shows it is the better estimate; a bound on the wrong side leaves the static score.
+// The stand pat of the quiescence search: the static score moved by the correction histories
+// of the pawn structure and of the piece placement (here the same correction in every slot
+// of each), and the table's score in its place where the bound shows it is the better
+// estimate; a bound on the wrong side leaves the static score.
 TEST_F(SearchTest, QuiescenceStandPatIsTheCorrectedScoreOrTheTablesBetterOne)
 {
     struct stand_pat_case_t {
         const char* note;
-        int correction;  // centipawns
-        int bound;       // 0: no entry
-        int above;       // the entry's score less the corrected static score
-        int expected;    // the result less the plain static score
+        int pawns;     // centipawns, the pawn structure's correction
+        int pieces;    // centipawns, the piece placement's correction
+        int bound;     // 0: no entry
+        int above;     // the entry's score less the corrected static score
+        int expected;  // the result less the plain static score
     };
     const stand_pat_case_t cases[] = {
-        {"Plain", 0, 0, 0, 0},
-        {"Corrected", 40, 0, 0, 40},
-        {"LowerAbove", 0, BOUND_LOWER, 300, 300},
-        {"LowerBelow", 20, BOUND_LOWER, -300, 20},
-        {"UpperBelow", 0, BOUND_UPPER, -300, -300},
-        {"UpperAbove", -20, BOUND_UPPER, 300, -20},
-        {"Exact", 10, BOUND_EXACT, -55, -45},
+        {"Plain", 0, 0, 0, 0, 0},
+        {"Corrected", 40, 0, 0, 0, 40},
+        {"CorrectedByThePieces", 0, -25, 0, 0, -25},
+        {"CorrectedByBoth", 40, 15, 0, 0, 55},
+        {"LowerAbove", 0, 0, BOUND_LOWER, 300, 300},
+        {"LowerBelow", 20, 0, BOUND_LOWER, -300, 20},
+        {"UpperBelow", 0, 0, BOUND_UPPER, -300, -300},
+        {"UpperAbove", -20, 0, BOUND_UPPER, 300, -20},
+        {"Exact", 10, 0, BOUND_EXACT, -55, -45},
     };
     for (const stand_pat_case_t& c : cases) {
         SCOPED_TRACE(c.note);
         ASSERT_TRUE(start(new_chess_game, "4k3/8/8/8/8/8/8/4K2R w - - 0 1"));  // nothing to capture
         clear_table();
-        for (int32_t& e : game->correction[white]) e = c.correction * CORRECTION_GRAIN;
+        for (int32_t& e : game->correction[white]) e = c.pawns * CORRECTION_GRAIN;
+        for (int32_t& e : game->piece_correction[white]) e = c.pieces * CORRECTION_GRAIN;
         const int eval = evaluate(game, white);
-        if (c.bound) tt_store(game->tt, game->board.hash_key, 0, eval + c.correction + c.above, c.bound, 0);
+        if (c.bound) tt_store(game->tt, game->board.hash_key, 0, eval + c.pawns + c.pieces + c.above, c.bound, 0);
         reset_counters(game);
         EXPECT_EQ(quiescence(game, -MATE, MATE, 0, 0), eval + c.expected);
     }
