@@ -305,26 +305,31 @@ void make_null_move(game_t* game)
 
 namespace {
 
+inline bitboard_t pawns_and_hoplites(const board_t* b) { return b->piece_bb[PAWN] | b->piece_bb[HOPLITE]; }
+
+// A slot of a correction table for where the pieces of a set stand, by square only: each
+// colour's squares hashed with a multiplier of its own, then folded by shift.
+inline int placement_slot(const board_t* b, bitboard_t set, uint64_t white_multiplier, uint64_t black_multiplier,
+                          int shift)
+{
+    uint64_t h = (set & b->colour_bb[white]) * white_multiplier;
+    h ^= (set & b->colour_bb[black]) * black_multiplier;
+    h ^= h >> shift;
+    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
+}
+
 // The pawn structure of the position (pawns and hoplites of both colours) as a slot of the
 // correction table.
 inline int pawn_structure_slot(const board_t* b)
 {
-    const bitboard_t pawns = b->piece_bb[PAWN] | b->piece_bb[HOPLITE];
-    uint64_t h = (pawns & b->colour_bb[white]) * 0x9E3779B97F4A7C15ull;
-    h ^= (pawns & b->colour_bb[black]) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
+    return placement_slot(b, pawns_and_hoplites(b), 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 29);
 }
 
-// Where the other pieces (officers and royals) of both colours stand, by square only, as a
-// slot of the second correction table.
+// Where the other pieces (officers and royals) of both colours stand as a slot of the second
+// correction table.
 inline int piece_placement_slot(const board_t* b)
 {
-    const bitboard_t pieces = b->occupied & ~(b->piece_bb[PAWN] | b->piece_bb[HOPLITE]);
-    uint64_t h = (pieces & b->colour_bb[white]) * 0xD6E8FEB86659FD93ull;
-    h ^= (pieces & b->colour_bb[black]) * 0xA0761D6478BD642Full;
-    h ^= h >> 31;
-    return static_cast<int>(h & (CORRECTION_SLOTS - 1));
+    return placement_slot(b, b->occupied & ~pawns_and_hoplites(b), 0xD6E8FEB86659FD93ull, 0xA0761D6478BD642Full, 31);
 }
 
 // The static score moved by what the searches of positions with this pawn structure, and
@@ -343,6 +348,14 @@ inline int corrected_eval(const game_t* game, int raw)
 // reads it: none once the fifty-move count shrinks the score, since the key does not hold
 // the count.
 inline int table_eval(const board_t* b, int eval) { return b->fifty_counter > EVAL_FIFTY_FADE_FROM ? EVAL_NONE : eval; }
+
+// The node's static score before corrections: the one its table entry keeps (stored), when
+// it may be shared, else evaluated.
+inline int raw_static_eval(game_t* game, int stored)
+{
+    const int v = table_eval(&game->board, stored);
+    return v != EVAL_NONE ? v : evaluate(game, game->board.side_to_move);
+}
 
 // The table's score in place of the static one where its bound shows it is the better
 // estimate (a lower bound above it, an upper bound below it, an exact score); bound 0: no
@@ -403,9 +416,7 @@ int quiescence(game_t* game, int alpha, int beta, int qdepth, int ply)
     if (in_check) {
         generate_moves(&list, game, game->board.side_to_move);
     } else {
-        raw_eval = table_eval(&game->board, stored_eval);
-        if (raw_eval == EVAL_NONE)
-            raw_eval = evaluate(game, game->board.side_to_move);
+        raw_eval = raw_static_eval(game, stored_eval);
         // The static score as the search's corrections move it, or the table's better one.
         const int eval = better_estimate(corrected_eval(game, raw_eval), stored_bound, stored_score);
         game->nodes_visited++;
@@ -603,7 +614,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
         tt_score = s;
         tt_depth = entry->depth;
         tt_bound = entry->bound;
-        tt_eval = table_eval(b, entry->eval);
+        tt_eval = entry->eval;
         if (entry->depth > depth - (pv_node ? 0 : 1) && game->fifty_history[hp] <= 79) {
             if (entry->bound == BOUND_EXACT) {
                 game->pv_from_table[row] = 1;
@@ -636,7 +647,7 @@ int alpha_beta(game_t* game, int alpha, int beta, int depth, int ply)
 
     // Step 9. Static evaluation, and whether it has risen since the side's last move (then
     // the position is improving: pruned less, reduced less).
-    const int raw_eval = in_check ? 0 : tt_eval != EVAL_NONE ? tt_eval : evaluate(game, b->side_to_move);
+    const int raw_eval = in_check ? 0 : raw_static_eval(game, tt_eval);
     const int eval = in_check ? 0 : corrected_eval(game, raw_eval);
     int32_t* const evals = game->static_eval + ply + 2;
     if (ply == 0)
